@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// One run of the program: parses the words and, when they allow it, runs the conversion.
+class Job {
+public:
+    explicit Job(std::vector<std::string> words);
+    virtual ~Job() = default;
+
+    int ExitStatus = 0; // 0 when the run did all it was asked, 1 when it reported an error
+
+private:
+    std::vector<std::string> Unused; // never filled
+};

@@ -1,0 +1,80 @@
+#include "XtcFile.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+#include <sys/stat.h>
+
+#include <xdrfile.h>
+#include <xdrfile_xtc.h>
+
+XtcFile::~XtcFile()
+{
+    if (handle_)
+        xdrfile_close(handle_);
+}
+
+bool XtcFile::open(const std::string& name)
+{
+    name_ = name;
+    handle_ = xdrfile_open(name.c_str(), "w");
+    return handle_ != nullptr;
+}
+
+bool XtcFile::write(int step, float time, const float box[3][3], std::vector<float>& xyz, float precision)
+{
+    matrix frame_box;
+    std::copy(&box[0][0], &box[0][0] + 9, &frame_box[0][0]);
+    const int natoms = static_cast<int>(xyz.size() / 3);
+    return write_xtc(handle_, natoms, step, time, frame_box, reinterpret_cast<rvec*>(xyz.data()), precision) ==
+           exdrOK;
+}
+
+bool XtcFile::close()
+{
+    if (!handle_)
+        return true;
+#ifdef BEADCAST_HAVE_XDR_TELL
+    const std::int64_t written = xdr_tell(handle_);
+#endif
+    const bool closed = xdrfile_close(handle_) == exdrOK;
+    handle_ = nullptr;
+    if (!closed)
+        return false;
+#ifdef BEADCAST_HAVE_XDR_TELL
+    struct stat info {};
+    if (::stat(name_.c_str(), &info) != 0)
+        return false;
+    if (S_ISREG(info.st_mode) && info.st_size != written)
+        return false;
+#endif
+    return true;
+}
+
+bool XtcFile::fits(const std::vector<float>& xyz, float precision)
+{
+    const std::size_t natoms = xyz.size() / 3;
+    if (natoms <= 9)
+        return true;
+    // Rounded exactly as the compressor rounds: the float product, then half away from zero.
+    constexpr double limit = INT_MAX - 2;
+    std::int64_t low[3] = {INT64_MAX, INT64_MAX, INT64_MAX};
+    std::int64_t high[3] = {INT64_MIN, INT64_MIN, INT64_MIN};
+    for (std::size_t i = 0; i < natoms * 3; ++i) {
+        const float coordinate = xyz[i];
+        const float scaled = coordinate * precision;
+        const float rounded = static_cast<float>(coordinate >= 0.0f ? scaled + 0.5 : scaled - 0.5);
+        if (!(std::fabs(static_cast<double>(rounded)) <= limit))
+            return false;
+        const std::int64_t value = static_cast<std::int64_t>(rounded);
+        const std::size_t axis = i % 3;
+        low[axis] = std::min(low[axis], value);
+        high[axis] = std::max(high[axis], value);
+    }
+    for (int axis = 0; axis < 3; ++axis)
+        if (high[axis] - low[axis] >= limit)
+            return false;
+    return true;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Reads one POV-Ray scene file of the simulation: the box of line 19 and, for every bead record
+// after line 22, its centre and the type index of its colour word. Beads come out grouped by
+// type index, ascending, and in file order within a type. A file that cannot be read leaves
+// every list empty, after a message on standard output.
+class ReadPovFile {
+public:
+    // Memory that a caller reading many scenes keeps from one to the next, so that each scene
+    // reuses the capacity of the one before.
+    class Workspace {
+    public:
+        Workspace() = default;
+
+    private:
+        friend class ReadPovFile;
+        std::unique_ptr<char[]> text;
+        std::size_t capacity = 0;
+        std::vector<double> x, y, z;
+        std::vector<unsigned char> type;
+    };
+
+    std::vector<double> Box; // edge lengths along x, y and z
+    std::vector<double> X;
+    std::vector<double> Y;
+    std::vector<double> Z;
+    std::vector<int> ID; // type index, 0 to 12
+
+    explicit ReadPovFile(std::string path);
+    ReadPovFile(std::string path, Workspace& workspace);
+    virtual ~ReadPovFile() = default;
+
+    // The type index of each colour word, in order.
+    std::vector<int> MakeIDList(std::vector<std::string> words);
+
+    // 0 to 11 for the twelve colour words, 12 for any other word; the brace is part of the word.
+    static int TypeIndex(std::string_view word);
+    static constexpr int TypeCount = 13;
+
+private:
+    void Read(const std::string& path, Workspace& workspace);
+    void Parse(std::string_view text, Workspace& workspace);
+};

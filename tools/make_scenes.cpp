@@ -1,0 +1,169 @@
+// Writes a numbered series of DPD scene files in the layout beadcast reads: 18 header lines, the
+// box line, 3 more lines, then one 17-token sphere record per bead, with the twelve colour words and
+// an unknown one. Used by the example, the tests and the benchmarks.
+//
+//   beadcast-make-scenes [--dir D] [--id RUN] [--first F] [--last L] [--jump J] [--beads N]
+//                        [--decimals K] [--box X,Y,Z] [--seed S] [--unknown WORD] [--digits]
+//
+// File names follow the converter's: "tarsel." RUN ".con." (F*J in "%g" form) "000.pov"; with
+// --digits the number is written in plain digits, as a simulation that counts steps writes it.
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const colours[] = {"Red}",   "Orange}", "Yellow}", "Green}",  "Blue}",   "BlueViolet}",
+                               "Violet}", "Cyan}",  "Magenta}", "Gray05}", "Gray10}", "Gray15}"};
+
+struct Options {
+    std::string dir = ".";
+    std::string id = "1";
+    long long first = 1, last = 3, jump = 1000;
+    long long beads = 300;
+    int decimals = 3;
+    double box[3] = {30.0, 30.0, 50.0};
+    unsigned long long seed = 1;
+    std::string unknown = "White}";
+    bool digits = false;
+};
+
+[[noreturn]] void usage(const char* why)
+{
+    std::fprintf(stderr, "beadcast-make-scenes: %s\n", why);
+    std::exit(2);
+}
+
+Options parse(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--digits") {
+            o.digits = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+            usage(("missing value after " + word).c_str());
+        const char* value = argv[++i];
+        if (word == "--dir")
+            o.dir = value;
+        else if (word == "--id")
+            o.id = value;
+        else if (word == "--first")
+            o.first = std::atoll(value);
+        else if (word == "--last")
+            o.last = std::atoll(value);
+        else if (word == "--jump")
+            o.jump = std::atoll(value);
+        else if (word == "--beads")
+            o.beads = std::atoll(value);
+        else if (word == "--decimals")
+            o.decimals = std::atoi(value);
+        else if (word == "--seed")
+            o.seed = std::strtoull(value, nullptr, 10);
+        else if (word == "--unknown")
+            o.unknown = value;
+        else if (word == "--box") {
+            if (std::sscanf(value, "%lf,%lf,%lf", &o.box[0], &o.box[1], &o.box[2]) != 3)
+                usage("--box takes X,Y,Z");
+        } else
+            usage(("unknown option " + word).c_str());
+    }
+    if (o.decimals < 0 || o.decimals > 9 || o.beads < 0)
+        usage("--decimals takes 0 to 9, --beads a count");
+    return o;
+}
+
+// The "%g" text of a number, as the converter builds it into the file name.
+std::string general(long long number)
+{
+    std::ostringstream text;
+    text << static_cast<double>(number);
+    return text.str();
+}
+
+// Appends value / 10^decimals in fixed notation with exactly that many decimals.
+void append_fixed(std::string& out, std::int64_t value, int decimals, std::int64_t scale)
+{
+    char text[32];
+    const std::int64_t whole = value / scale;
+    std::int64_t fraction = value % scale;
+    int length = std::snprintf(text, sizeof text, "%" PRId64, whole);
+    out.append(text, static_cast<std::size_t>(length));
+    if (decimals == 0)
+        return;
+    out.push_back('.');
+    char digits[16];
+    for (int d = decimals - 1; d >= 0; --d) {
+        digits[d] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+    }
+    out.append(digits, static_cast<std::size_t>(decimals));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const Options o = parse(argc, argv);
+    std::int64_t scale = 1;
+    for (int d = 0; d < o.decimals; ++d)
+        scale *= 10;
+
+    std::string text;
+    for (long long frame = o.first; frame <= o.last; ++frame) {
+        const long long number = frame * o.jump;
+        const std::string name = o.dir + "/tarsel." + o.id + ".con." +
+                                 (o.digits ? std::to_string(number) : general(number)) + "000.pov";
+        std::mt19937_64 random(o.seed * 1000003ULL + static_cast<unsigned long long>(frame));
+
+        text.clear();
+        text += "// DPD scene written by beadcast-make-scenes: run " + o.id + ", frame " +
+                std::to_string(frame) + "\n";
+        text += "#version 3.7;\n#include \"colors.inc\"\n#include \"textures.inc\"\n";
+        text += "global_settings { assumed_gamma 1.0 }\nbackground { color White }\n";
+        text += "camera {\n  location < 60, 60, -80 >\n  look_at < 15, 15, 25 >\n  angle 45\n}\n";
+        text += "light_source { < 100, 100, -100 > color White }\n";
+        text += "light_source { < -100, 100, -100 > color White }\n";
+        text += "#declare BeadRadius = 0.35;\n#declare Shine = finish { phong 0.6 };\n";
+        text += "// the simulation box\n// edge lengths along x, y and z\n// then one record per bead\n";
+        char line[256];
+        std::snprintf(line, sizeof line, "box { <0,0,0> , < %.5f, %.5f, %.5f > pigment { rgbt 1 } }\n", o.box[0],
+                      o.box[1], o.box[2]);
+        text += line;
+        text += "// one sphere per bead\n// colour names the bead type\nunion {\n";
+
+        const std::int64_t limit[3] = {static_cast<std::int64_t>(o.box[0] * static_cast<double>(scale)),
+                                       static_cast<std::int64_t>(o.box[1] * static_cast<double>(scale)),
+                                       static_cast<std::int64_t>(o.box[2] * static_cast<double>(scale))};
+        for (long long bead = 0; bead < o.beads; ++bead) {
+            text += "sphere { < ";
+            for (int axis = 0; axis < 3; ++axis) {
+                const std::int64_t span = limit[axis] > 0 ? limit[axis] : 1;
+                append_fixed(text, static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(span)),
+                             o.decimals, scale);
+                text += axis < 2 ? ", " : " > ";
+            }
+            // Every colour in turn for the first 13 beads, so that each file holds all of them.
+            const std::uint64_t pick = bead < 13 ? static_cast<std::uint64_t>(bead) : random() % 13;
+            text += "0.35 texture { pigment {color ";
+            text += pick < 12 ? colours[pick] : o.unknown.c_str();
+            text += " } }\n";
+        }
+        text += "}\n";
+
+        std::FILE* file = std::fopen(name.c_str(), "wb");
+        if (!file || std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fclose(file) != 0) {
+            std::fprintf(stderr, "beadcast-make-scenes: cannot write %s\n", name.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
