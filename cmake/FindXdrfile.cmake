@@ -1,7 +1,8 @@
 # Finds the xdrfile library that writes the .xtc trajectory.
 # An installed libxdrfile wins; otherwise a static library is built from the C sources that
 # Debian's python3-mdanalysis installs, since xdrfile has no Debian package of its own.
-# Defines the target Xdrfile::xdrfile and, where the library has xdr_tell, BEADCAST_HAVE_XDR_TELL.
+# Defines the target Xdrfile::xdrfile and, where the library has xdr_tell and xdr_seek,
+# XDRFILE_HAS_XDR_TELL.
 
 include(CheckSymbolExists)
 include(FindPackageHandleStandardArgs)
@@ -20,7 +21,11 @@ if(XDRFILE_INCLUDE_DIR AND XDRFILE_LIBRARY)
     INTERFACE_INCLUDE_DIRECTORIES "${XDRFILE_INCLUDE_DIR}")
   set(CMAKE_REQUIRED_INCLUDES "${XDRFILE_INCLUDE_DIR}")
   set(CMAKE_REQUIRED_LIBRARIES "${XDRFILE_LIBRARY}")
-  check_symbol_exists(xdr_tell "xdrfile.h" XDRFILE_HAS_XDR_TELL)
+  check_symbol_exists(xdr_tell "xdrfile.h" XDRFILE_HAS_TELL)
+  check_symbol_exists(xdr_seek "xdrfile.h" XDRFILE_HAS_SEEK)
+  if(XDRFILE_HAS_TELL AND XDRFILE_HAS_SEEK)
+    set(XDRFILE_HAS_XDR_TELL TRUE)
+  endif()
   unset(CMAKE_REQUIRED_INCLUDES)
   unset(CMAKE_REQUIRED_LIBRARIES)
 elseif(EXISTS "${XDRFILE_MDANALYSIS_DIR}/src/xdrfile.c")
@@ -39,7 +44,8 @@ elseif(EXISTS "${XDRFILE_MDANALYSIS_DIR}/src/xdrfile.c")
   add_library(Xdrfile::xdrfile ALIAS xdrfile_static)
   file(READ "${XDRFILE_INCLUDE_DIR}/xdrfile.h" _xdrfile_header)
   string(FIND "${_xdrfile_header}" "xdr_tell" _xdr_tell_at)
-  if(NOT _xdr_tell_at EQUAL -1)
+  string(FIND "${_xdrfile_header}" "xdr_seek" _xdr_seek_at)
+  if(NOT _xdr_tell_at EQUAL -1 AND NOT _xdr_seek_at EQUAL -1)
     set(XDRFILE_HAS_XDR_TELL TRUE)
   endif()
 endif()

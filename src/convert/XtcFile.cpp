@@ -1,6 +1,8 @@
 #include "XtcFile.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -37,13 +39,20 @@ bool XtcFile::close()
     if (!handle_)
         return true;
 #ifdef BEADCAST_HAVE_XDR_TELL
+    // Seeking flushes the stream and, unlike xdrfile's close, reports a flush that failed (a full
+    // disk). Output that cannot seek (a pipe) is flushed all the same and only says ESPIPE.
+    errno = 0;
+    const bool flushed = xdr_seek(handle_, 0, SEEK_CUR) == exdrOK || errno == ESPIPE;
     const std::int64_t written = xdr_tell(handle_);
+#else
+    const bool flushed = true;
 #endif
     const bool closed = xdrfile_close(handle_) == exdrOK;
     handle_ = nullptr;
-    if (!closed)
+    if (!flushed || !closed)
         return false;
 #ifdef BEADCAST_HAVE_XDR_TELL
+    // The file must hold every byte written.
     struct stat info {};
     if (::stat(name_.c_str(), &info) != 0)
         return false;
