@@ -1,6 +1,8 @@
 #include "Nfunction.h"
 
 #include <cstdint>
+#include <fstream>
+#include <iostream>
 #include <limits>
 #include <locale>
 #include <sstream>
@@ -48,4 +50,48 @@ int Nfunction::AFactor(int n)
     for (int factor = 2; factor <= n; ++factor)
         product *= static_cast<std::uint32_t>(factor);
     return static_cast<int>(product);
+}
+
+bool Nfunction::FindKeyword(std::istream& file, const std::string& keyword)
+{
+    // A failed read leaves Word as it was, and a file that cannot be opened or read (a directory
+    // opens but every read fails) fails on the first read, so it ends the scan like a missing keyword.
+    Stop = 0;
+    while (Stop == 0) {
+        file >> Word;
+        if (file.fail() || Word == keyword)
+            Stop = 1;
+    }
+    // A keyword that ends the file without even a line end after it has set eof and so counts as
+    // missing: there is nothing after it to read.
+    return !file.fail() && !file.eof();
+}
+
+double Nfunction::Word_Searcher(std::string keyword, std::string fileName)
+{
+    std::ifstream file(fileName, std::ios::binary);
+    file.imbue(std::locale::classic());
+    if (!FindKeyword(file, keyword)) {
+        std::cout << "There is no command" << keyword;
+        return 0;
+    }
+    // The stream's own double extraction decides what counts as a number. When it fails it may
+    // store 0 or the largest double (on overflow); either way nothing usable was read.
+    file >> Number;
+    if (file.fail())
+        Number = 0;
+    return Number;
+}
+
+std::string Nfunction::Word_Searcher_String(std::string keyword, std::string fileName)
+{
+    std::ifstream file(fileName, std::ios::binary);
+    file.imbue(std::locale::classic());
+    if (!FindKeyword(file, keyword)) {
+        std::cout << "this command was not found " << keyword;
+        return {};
+    }
+    std::string value;
+    file >> value;
+    return value;
 }
