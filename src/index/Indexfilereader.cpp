@@ -26,19 +26,18 @@ bool read_choice(std::size_t count, std::size_t& chosen)
     for (;;) {
         int answer = 0;
         std::cin >> answer;
-        if (!std::cin.fail()) {
-            if (answer >= 0 && static_cast<std::size_t>(answer) < count) {
-                chosen = static_cast<std::size_t>(answer);
-                return true;
+        if (std::cin.fail()) {
+            // A failed integer extraction stores 0 for text that is not a number and leaves the 0 in
+            // place at the end of input. A number beyond the int range stores INT_MAX or INT_MIN
+            // instead; that is still a number the user typed, so it is answered like any other.
+            if (answer == 0) {
+                std::cout << "No group was chosen" << std::endl;
+                return false;
             }
-        } else if (answer == 0) {
-            // A failed integer extraction stores 0 for text that is not a number and leaves the 0
-            // in place at the end of input; only a number beyond the int range stores INT_MAX or
-            // INT_MIN, and that is a number the user typed, so it is answered like any other.
-            std::cout << "No group was chosen" << std::endl;
-            return false;
-        } else {
             std::cin.clear();
+        } else if (answer >= 0 && static_cast<std::size_t>(answer) < count) {
+            chosen = static_cast<std::size_t>(answer);
+            return true;
         }
         std::cout << "Please choose a group from 0 to " << count - 1 << std::endl;
     }
