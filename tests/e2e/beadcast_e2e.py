@@ -1,0 +1,121 @@
+"""Shared pieces of the end-to-end tests: running the binaries, reading scenes independently,
+and reading the output back with independent readers (MDAnalysis for .xtc, Python's own
+formatting for the expected .gro)."""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+import warnings
+
+BEADCAST = os.environ.get("BEADCAST", "beadcast")
+MAKE_SCENES = os.environ.get("BEADCAST_MAKE_SCENES", "beadcast-make-scenes")
+
+BANNER = ("\n------------- Beadcast is running: Which mean your inputs were ok, but let see if its make "
+          "sense too  -------------\n")
+COLOURS = ["Red}", "Orange}", "Yellow}", "Green}", "Blue}", "BlueViolet}", "Violet}", "Cyan}",
+           "Magenta}", "Gray05}", "Gray10}", "Gray15}"]
+ATOM_NAMES = ["C", "O", "N", "C1", "C2", "P"]
+PRECISION = 250.0
+
+
+def run(args, cwd, timeout=600):
+    """Runs beadcast with these words after its name; returns (stdout, exit status)."""
+    done = subprocess.run([BEADCAST] + list(args), cwd=cwd, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
+    return done.stdout.decode("latin-1"), done.returncode
+
+
+def make_scenes(folder, **options):
+    words = [MAKE_SCENES, "--dir", folder]
+    for key, value in options.items():
+        if value is True:
+            words.append("--" + key)
+        else:
+            words += ["--" + key, str(value)]
+    subprocess.run(words, check=True)
+
+
+def scene_name(run_id, number):
+    """The converter's input name for frame * jump = number, with the number in "%g" form."""
+    return "tarsel.%s.con.%s000.pov" % (run_id, "%g" % number)
+
+
+def read_scene(path):
+    """An independent reading of a scene in the simulation's own layout, one record per line:
+    returns (box, beads) with beads as (type, x, y, z) grouped by type, file order within a type."""
+    with open(path, "rb") as handle:
+        lines = handle.read().decode("latin-1").split("\n")
+    after_fifth_word = " ".join(lines[18].split()[5:])
+    box = [float(number) for number in re.findall(r"[-+]?[0-9.]+(?:[eE][-+]?[0-9]+)?", after_fifth_word)[:3]]
+    beads = []
+    record = re.compile(r"^sphere \{ < (\S+), (\S+), (\S+) > \S+ texture \{ pigment \{color (\S+) \} \} *$")
+    for line in lines[22:]:
+        match = record.match(line.rstrip("\r"))
+        if not match:
+            continue
+        x, y, z, colour = match.groups()
+        kind = COLOURS.index(colour) if colour in COLOURS else 12
+        beads.append((kind, float(x), float(y), float(z)))
+    beads.sort(key=lambda bead: bead[0])  # stable: file order within a type
+    return box, beads
+
+
+def expected_gro(box, beads):
+    lines = ["DPD\n", "%5d\n" % len(beads)]
+    for kind, x, y, z in beads:
+        name = ATOM_NAMES[kind] if 0 <= kind < 6 else "Na"
+        lines.append("%5d%5s%5s%5d%8.3f%8.3f%8.3f%8.4f%8.4f%8.4f\n"
+                     % (kind + 1, "Pol", name, kind + 1, x, y, z, 0, 0, 0))
+    lines.append("%10.5f%10.5f%10.5f%10.5f%10.5f%10.5f%10.5f%10.5f%10.5f\n" % (box[0], box[1], box[2], 0, 0, 0, 0, 0, 0))
+    return "".join(lines)
+
+
+def read_xtc(path):
+    """Every frame of an .xtc file as (step, time, box 3x3, coordinates), read by MDAnalysis."""
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        from MDAnalysis.lib.formats.libmdaxdr import XTCFile
+    frames = []
+    if os.path.getsize(path) == 0:
+        return frames
+    with XTCFile(path) as trajectory:
+        for frame in trajectory:
+            frames.append((int(frame.step), float(frame.time), frame.box.tolist(), frame.x.tolist(),
+                           float(frame.prec)))
+    return frames
+
+
+class Case(unittest.TestCase):
+    """A test case with its own temporary folder as the working directory of the runs."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="beadcast-e2e-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def progress(self, frames):
+        """The two progress lines of each (frame, input name)."""
+        return "".join("Frame: %d\n%s\n" % (frame, name) for frame, name in frames)
+
+    def assertFrameMatches(self, frame, step, time, scene_path):
+        """The trajectory frame holds the scene's box and every bead, in the reader's order."""
+        box, beads = read_scene(scene_path)
+        got_step, got_time, got_box, coordinates, precision = frame
+        self.assertEqual(got_step, step)
+        self.assertEqual(got_time, time)
+        self.assertEqual(precision, PRECISION)
+        tolerance = 1.0 / PRECISION
+        want_box = [[box[0], 0, 0], [0, box[1], 0], [0, 0, box[2]]]
+        for want_row, got_row in zip(want_box, got_box):
+            for want, have in zip(want_row, got_row):
+                self.assertLessEqual(abs(want - have), tolerance)
+        self.assertEqual(len(coordinates), len(beads))
+        for index, ((_, x, y, z), got) in enumerate(zip(beads, coordinates)):
+            for want, have in zip((x, y, z), got):
+                if abs(want - have) > tolerance:
+                    self.fail("bead %d of %s: %r != %r" % (index, scene_path, (x, y, z), got))
