@@ -2,6 +2,8 @@
 #include "Job.h"
 #include "help.h"
 
+#include "CoutCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -9,16 +11,6 @@
 
 namespace {
 
-class CaptureCout {
-public:
-    CaptureCout() : old_(std::cout.rdbuf(buffer_.rdbuf())) {}
-    ~CaptureCout() { std::cout.rdbuf(old_); }
-    std::string str() const { return buffer_.str(); }
-
-private:
-    std::ostringstream buffer_;
-    std::streambuf* old_;
-};
 
 const std::string hint = "For more information and tips execute Ovrel -h\n";
 
@@ -62,9 +54,9 @@ TEST(Argument, ParsesTheCommandLineTable)
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.name);
-        CaptureCout out;
+        CoutCapture out;
         const Argument options(command(c.words));
-        EXPECT_EQ(out.str(), c.printed);
+        EXPECT_EQ(out.text(), c.printed);
         EXPECT_EQ(options.Status, c.status);
         EXPECT_FALSE(options.HelpShown);
         EXPECT_EQ(options.ProgramName, "beadcast");
@@ -102,16 +94,16 @@ const std::string help_screen = "-----------------Velmoor---------\n"
 
 TEST(Help, PrintsTheWholeScreen)
 {
-    CaptureCout out;
+    CoutCapture out;
     { help screen; }
-    EXPECT_EQ(out.str(), help_screen);
+    EXPECT_EQ(out.text(), help_screen);
 }
 
 TEST(Argument, HelpAloneShowsTheScreenAndStops)
 {
-    CaptureCout out;
+    CoutCapture out;
     const Argument options(command({"-h"}));
-    EXPECT_EQ(out.str(), help_screen);
+    EXPECT_EQ(out.text(), help_screen);
     EXPECT_EQ(options.Status, 0);
     EXPECT_TRUE(options.HelpShown);
 }
@@ -129,9 +121,9 @@ TEST(Job, StopAfterParsingEndsWithTheClosingLineAndItsExitStatus)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.words.front());
-        CaptureCout out;
+        CoutCapture out;
         const Job run(command(c.words));
-        EXPECT_EQ(out.str(), c.printed);
+        EXPECT_EQ(out.text(), c.printed);
         EXPECT_EQ(run.ExitStatus, c.exit_status);
     }
 }

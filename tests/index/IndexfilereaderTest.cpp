@@ -1,5 +1,7 @@
 #include "Indexfilereader.h"
 
+#include "TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -15,34 +17,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// A fresh directory for one test's files, removed with everything in it.
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "beadcast-index-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("cannot create a temporary directory");
-        path_ = pattern;
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string Write(const std::string& name, const std::string& bytes) const
-    {
-        const fs::path file = path_ / name;
-        std::ofstream(file, std::ios::binary) << bytes;
-        return file.string();
-    }
-    std::string Path(const std::string& name) const { return (path_ / name).string(); }
-    std::string Path() const { return path_.string(); }
-
-private:
-    fs::path path_;
-};
 
 // Gives standard input the answer and collects standard output while it lives.
 class Console {
@@ -153,7 +127,7 @@ TEST(Indexfilereader, ListsGroupsAndKeepsTheChosenOne)
     for (const IndexCase& c : kCases) {
         SCOPED_TRACE(c.name);
         const std::string name = "row" + std::to_string(row++) + ".ndx";
-        const std::string file = c.content ? dir.Write(name, c.content) : dir.Path(name);
+        const std::string file = c.content ? dir.write(name, c.content) : dir.file(name);
 
         const Outcome got = Read(file, c.answer);
         EXPECT_EQ(got.output, WithFileName(c.output, file));
@@ -166,8 +140,8 @@ TEST(Indexfilereader, ListsGroupsAndKeepsTheChosenOne)
 TEST(Indexfilereader, DirectoryIsReportedLikeAMissingFile)
 {
     TempDir dir;
-    const Outcome got = Read(dir.Path(), "0\n");
-    EXPECT_EQ(got.output, "\nerror: The index file " + dir.Path() + " does not exist, please check your directory\n");
+    const Outcome got = Read(dir.path().string(), "0\n");
+    EXPECT_EQ(got.output, "\nerror: The index file " + dir.path().string() + " does not exist, please check your directory\n");
     EXPECT_EQ(got.groupName, "");
     EXPECT_TRUE(got.index.empty());
     EXPECT_EQ(got.unreadInput, "0\n");

@@ -1,5 +1,6 @@
 #include "ReadPovFile.h"
 
+#include "CoutCapture.h"
 #include "SceneText.h"
 #include "TempDir.h"
 
@@ -15,17 +16,6 @@ using ::testing::IsEmpty;
 
 namespace {
 
-// Captures what the code under test writes to std::cout.
-class CaptureCout {
-public:
-    CaptureCout() : old_(std::cout.rdbuf(buffer_.rdbuf())) {}
-    ~CaptureCout() { std::cout.rdbuf(old_); }
-    std::string str() const { return buffer_.str(); }
-
-private:
-    std::ostringstream buffer_;
-    std::streambuf* old_;
-};
 
 struct Lists {
     std::vector<double> Box, X, Y, Z;
@@ -48,9 +38,9 @@ TEST(ReadPovFile, MissingFileOrFolderIsReportedAndLeavesEveryListEmpty)
     TempDir dir;
     for (const std::string& path : {dir.file("no-such.pov"), dir.path().string()}) {
         SCOPED_TRACE(path);
-        CaptureCout out;
+        CoutCapture out;
         const ReadPovFile scene(path);
-        EXPECT_EQ(out.str(), path + " does not exist \n");
+        EXPECT_EQ(out.text(), path + " does not exist \n");
         EXPECT_THAT(scene.Box, IsEmpty());
         EXPECT_THAT(scene.X, IsEmpty());
         EXPECT_THAT(scene.Y, IsEmpty());
@@ -64,9 +54,9 @@ TEST(ReadPovFile, ReadsBoxAndBeadsAndPrintsNothing)
     TempDir dir;
     const std::string path =
         dir.write("scene.pov", SceneText("30.0, 30.0, 25.5").bead("1.5", "2.25", "-3", "Green}").str());
-    CaptureCout out;
+    CoutCapture out;
     const ReadPovFile scene(path);
-    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(out.text(), "");
     EXPECT_THAT(scene.Box, ElementsAre(30.0, 30.0, 25.5));
     EXPECT_THAT(scene.X, ElementsAre(1.5));
     EXPECT_THAT(scene.Y, ElementsAre(2.25));

@@ -1,5 +1,8 @@
 #include "Nfunction.h"
 
+#include "CoutCapture.h"
+#include "TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,46 +15,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 
-// A fresh directory for one test's files, removed with everything in it.
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "beadcast-keyword-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("cannot create a temporary directory");
-        path_ = pattern;
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string Write(const std::string& name, const std::string& bytes) const
-    {
-        const fs::path file = path_ / name;
-        std::ofstream(file, std::ios::binary) << bytes;
-        return file.string();
-    }
-    std::string Path(const std::string& name) const { return (path_ / name).string(); }
-    std::string Path() const { return path_.string(); }
-
-private:
-    fs::path path_;
-};
-
-// Collects what is written to standard output while it lives.
-class CapturedOutput {
-public:
-    CapturedOutput() : saved_(std::cout.rdbuf(text_.rdbuf())) {}
-    ~CapturedOutput() { std::cout.rdbuf(saved_); }
-    std::string Text() const { return text_.str(); }
-
-private:
-    std::ostringstream text_;
-    std::streambuf* saved_;
-};
 
 constexpr const char* kUnchanged = "(before)";
 constexpr const char* kNoNumber = "There is no commandBox";
@@ -97,22 +61,22 @@ TEST(WordSearcher, FindsTheValueAfterTheFirstWholeTokenKeyword)
     for (const LookupCase& c : kLookups) {
         SCOPED_TRACE(c.name);
         const std::string name = "row" + std::to_string(row++) + ".txt";
-        const std::string file = c.content ? dir.Write(name, c.content) : dir.Path(name);
+        const std::string file = c.content ? dir.write(name, c.content) : dir.file(name);
 
         Nfunction lookup;
         lookup.Word = kUnchanged;
         {
-            CapturedOutput out;
+            CoutCapture out;
             EXPECT_DOUBLE_EQ(lookup.Word_Searcher(c.keyword, file), c.number);
-            EXPECT_EQ(out.Text(), c.numberMessage);
+            EXPECT_EQ(out.text(), c.numberMessage);
         }
         EXPECT_EQ(lookup.Word, c.lastToken);
 
         lookup.Word = kUnchanged;
         {
-            CapturedOutput out;
+            CoutCapture out;
             EXPECT_EQ(lookup.Word_Searcher_String(c.keyword, file), c.word);
-            EXPECT_EQ(out.Text(), c.wordMessage);
+            EXPECT_EQ(out.text(), c.wordMessage);
         }
         EXPECT_EQ(lookup.Word, c.lastToken);
     }
@@ -122,22 +86,22 @@ TEST(WordSearcher, DirectoryCountsAsNotFound)
 {
     TempDir dir;
     Nfunction lookup;
-    CapturedOutput out;
-    EXPECT_EQ(lookup.Word_Searcher("Box", dir.Path()), 0);
-    EXPECT_EQ(lookup.Word_Searcher_String("Box", dir.Path()), "");
-    EXPECT_EQ(out.Text(), "There is no commandBoxthis command was not found Box");
+    CoutCapture out;
+    EXPECT_EQ(lookup.Word_Searcher("Box", dir.path().string()), 0);
+    EXPECT_EQ(lookup.Word_Searcher_String("Box", dir.path().string()), "");
+    EXPECT_EQ(out.text(), "There is no commandBoxthis command was not found Box");
 }
 
 TEST(WordSearcher, FailedLookupsRunTogetherOnOneLine)
 {
     TempDir dir;
-    const std::string file = dir.Write("settings.txt", "Box 10\n");
+    const std::string file = dir.write("settings.txt", "Box 10\n");
     Nfunction lookup;
-    CapturedOutput out;
+    CoutCapture out;
     lookup.Word_Searcher("A", file);
-    lookup.Word_Searcher_String("B", dir.Path("missing.txt"));
+    lookup.Word_Searcher_String("B", dir.file("missing.txt"));
     lookup.Word_Searcher("C", file);
-    EXPECT_EQ(out.Text(), "There is no commandAthis command was not found BThere is no commandC");
+    EXPECT_EQ(out.text(), "There is no commandAthis command was not found BThere is no commandC");
 }
 
 } // namespace
