@@ -3,11 +3,22 @@
 #   ./dev.sh run    install what is missing, build, convert the example series in examples/
 #   ./dev.sh test   the same set-up, then every test
 #   ./dev.sh build  the set-up and the build alone
+# Robustness checks, each in its own build folder:
+#   ./dev.sh sanitize  every test, built with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan)
+#   ./dev.sh fuzz      each libFuzzer target for FUZZ_SECONDS (default 60) under both (build-fuzz)
+#   ./dev.sh valgrind  an end-to-end conversion under valgrind memcheck (build-valgrind)
 set -euo pipefail
 cd "$(dirname "$0")"
 
 build_packages=(cmake g++ make python3-mdanalysis)
 test_packages=(googletest libgtest-dev libgmock-dev gromacs python3-mdtraj python3-pymol)
+fuzz_packages=(clang-14 libclang-rt-14-dev)
+valgrind_packages=(valgrind)
+fuzz_targets=(scene_reader index_reader keyword_lookup command_line)
+
+# Any sanitizer report ends the program at once with an abort, so no test can pass over one.
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1"
+export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1"
 
 install_missing() {
     local missing=() package
@@ -25,6 +36,51 @@ install_missing() {
 build() {
     cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
     cmake --build build -j "$(nproc)"
+}
+
+# Runs every fuzz target for FUZZ_SECONDS, as many at a time as there are cores. New inputs go to
+# build-fuzz/corpus (the seeds in fuzz/corpus stay as they are); an input that fails is kept in
+# build-fuzz/crashes and fails the run.
+fuzz() {
+    local seconds="${FUZZ_SECONDS:-60}" target failed=0 running=0
+    local out=build-fuzz/runs
+    rm -rf "$out" build-fuzz/crashes
+    mkdir -p "$out" build-fuzz/crashes
+    for target in "${fuzz_targets[@]}"; do
+        mkdir -p "build-fuzz/corpus/$target"
+        local inputs=("build-fuzz/corpus/$target" "fuzz/corpus/$target")
+        [ -d "fuzz/regressions/$target" ] && inputs+=("fuzz/regressions/$target")
+        local dictionary=()
+        [ -f "fuzz/$target.dict" ] && dictionary=("-dict=fuzz/$target.dict")
+        (
+            if "build-fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+                -print_final_stats=1 -artifact_prefix="build-fuzz/crashes/$target-" "${dictionary[@]}" \
+                "${inputs[@]}" >"$out/$target.log" 2>&1; then
+                touch "$out/$target.passed"
+            fi
+        ) &
+        running=$((running + 1))
+        if [ "$running" -ge "$(nproc)" ]; then
+            wait -n || true
+            running=$((running - 1))
+        fi
+    done
+    wait
+    for target in "${fuzz_targets[@]}"; do
+        if [ -f "$out/$target.passed" ]; then
+            echo "fuzz $target: $(grep -m1 -E '^#[0-9]+[[:space:]]+DONE' "$out/$target.log" || echo done)"
+        else
+            failed=1
+            echo "fuzz $target FAILED; its log, build-fuzz/runs/$target.log, ends with:"
+            tail -n 40 "$out/$target.log"
+        fi
+    done
+    if compgen -G "build-fuzz/crashes/*" >/dev/null; then
+        echo "Inputs that failed (add each to fuzz/regressions/TARGET/ once fixed):"
+        ls -l build-fuzz/crashes
+        failed=1
+    fi
+    return "$failed"
 }
 
 case "${1:-}" in
@@ -45,8 +101,29 @@ build)
     install_missing "${build_packages[@]}" "${test_packages[@]}"
     build -DBEADCAST_BUILD_TESTS=ON
     ;;
+sanitize)
+    install_missing "${build_packages[@]}" "${test_packages[@]}"
+    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBEADCAST_SANITIZE=ON -DBEADCAST_BUILD_TESTS=ON >/dev/null
+    cmake --build build-asan -j "$(nproc)"
+    ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
+    ;;
+fuzz)
+    install_missing "${build_packages[@]}" "${fuzz_packages[@]}"
+    cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
+        -DCMAKE_CXX_COMPILER=clang++-14 -DBEADCAST_FUZZ=ON -DBEADCAST_BUILD_TESTS=OFF >/dev/null
+    cmake --build build-fuzz -j "$(nproc)" --target "${fuzz_targets[@]/#/fuzz_}"
+    # The seeds and every input that once failed, each once, before any fuzzing.
+    ctest --test-dir build-fuzz --output-on-failure -j "$(nproc)"
+    fuzz
+    ;;
+valgrind)
+    install_missing "${build_packages[@]}" "${test_packages[@]}" "${valgrind_packages[@]}"
+    cmake -S . -B build-valgrind -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBEADCAST_BUILD_TESTS=ON -DBEADCAST_VALGRIND=ON >/dev/null
+    cmake --build build-valgrind -j "$(nproc)" --target beadcast beadcast-make-scenes
+    ctest --test-dir build-valgrind --output-on-failure -R '^e2e[.]Memcheck$'
+    ;;
 *)
-    echo "usage: ./dev.sh run | test | build" >&2
+    echo "usage: ./dev.sh run | test | build | sanitize | fuzz | valgrind" >&2
     exit 2
     ;;
 esac

@@ -21,10 +21,22 @@ ATOM_NAMES = ["C", "O", "N", "C1", "C2", "P"]
 PRECISION = 250.0
 
 
-def run(args, cwd, timeout=600):
-    """Runs beadcast with these words after its name; returns (stdout, exit status)."""
-    done = subprocess.run([BEADCAST] + list(args), cwd=cwd, stdin=subprocess.DEVNULL,
+class QuietFailure(AssertionError):
+    """beadcast wrote to standard error or died of a signal: a sanitizer report, a crash, or a
+    message that does not belong there (all of the program's messages go to standard output)."""
+
+
+def run(args, cwd, timeout=600, prefix=()):
+    """Runs beadcast with these words after its name, optionally under a tool (prefix); returns
+    (stdout, exit status). A run that outlives the timeout raises subprocess.TimeoutExpired, one
+    that writes to standard error or is killed by a signal raises QuietFailure, so that a sanitized
+    build fails every test in which the sanitizers report anything."""
+    done = subprocess.run(list(prefix) + [BEADCAST] + list(args), cwd=cwd, stdin=subprocess.DEVNULL,
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
+    errors = done.stderr.decode("latin-1")
+    if errors or done.returncode < 0:
+        raise QuietFailure("beadcast %s ended with status %d and wrote on standard error:\n%s"
+                           % (" ".join(args), done.returncode, errors[-20000:]))
     return done.stdout.decode("latin-1"), done.returncode
 
 

@@ -1,0 +1,37 @@
+// Any bytes as an index file, and any bytes as the answers typed on standard input. The input is
+// split at its first NUL byte: the answers before it, the file after it (no NUL: all of it is the
+// file and standard input is empty). The reader must end on every finite input, never crash, and
+// keep its results consistent: no group chosen means no numbers.
+
+#include "Indexfilereader.h"
+#include "Require.h"
+#include "ScratchFile.h"
+#include "StreamSwap.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const ScratchFile index("index");
+    const auto* split = static_cast<const std::uint8_t*>(std::memchr(data, 0, size));
+    const std::string answers = split ? std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(split - data)) : std::string();
+    const std::uint8_t* file = split ? split + 1 : data;
+    index.write(file, size - static_cast<std::size_t>(file - data));
+
+    std::istringstream typed(answers);
+    StreamSwap::Null nowhere;
+    const StreamSwap input(std::cin, typed.rdbuf());
+    const StreamSwap output(std::cout, &nowhere);
+    const Indexfilereader reader(index.path());
+
+    FUZZ_REQUIRE(reader.FileName == index.path());
+    FUZZ_REQUIRE(reader.Names.empty());
+    FUZZ_REQUIRE(!reader.GroupName.empty() || reader.Index.empty());
+    FUZZ_REQUIRE(reader.Index.size() <= size);
+    return 0;
+}
