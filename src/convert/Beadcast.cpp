@@ -7,6 +7,8 @@
 #include "XtcFile.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstring>
 #include <iostream>
 
 #include <sys/stat.h>
@@ -24,6 +26,85 @@ bool file_exists(const std::string& name)
 void report_skip(std::int64_t frame, const std::string& why)
 {
     std::cout << "Frame " << frame << " skipped: " << why << "\n";
+}
+
+// The longest bead line: three coordinates of 1e308 take some 320 characters each.
+constexpr std::size_t longest_snapshot_line = 1100;
+
+// Writes "%8.3f" of value into out as printf writes it: the exact binary value rounded to three
+// decimals, halfway cases to even, a minus sign whenever the sign bit is set, right-aligned in eight
+// columns or wider. Returns the length, or 0 for the values left to printf (beyond 1e12, not finite).
+std::size_t fixed_3(char* out, double value)
+{
+    const double magnitude = std::fabs(value);
+    if (!(magnitude < 1e12))
+        return 0;
+    std::uint64_t thousandths = 0;
+    if (magnitude >= 1e-4) {
+        // magnitude * 1000 is exactly product + error; below 2^52 the distance of product from the
+        // halfway point is a multiple of its unit in the last place, which error cannot cross.
+        const double product = magnitude * 1000.0;
+        const double error = std::fma(magnitude, 1000.0, -product);
+        const double whole = std::floor(product);
+        const double above_half = (product - whole) - 0.5;
+        thousandths = static_cast<std::uint64_t>(whole);
+        if (above_half > 0 || (above_half == 0 && (error > 0 || (error == 0 && (thousandths & 1)))))
+            ++thousandths;
+    }
+    char text[24];
+    char* at = text + sizeof text;
+    std::uint64_t rest = thousandths;
+    for (int digit = 0; digit < 3; ++digit) {
+        *--at = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    }
+    *--at = '.';
+    do {
+        *--at = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest);
+    if (std::signbit(value))
+        *--at = '-';
+    const std::size_t length = static_cast<std::size_t>(text + sizeof text - at);
+    const std::size_t pad = length < 8 ? 8 - length : 0;
+    std::memset(out, ' ', pad);
+    std::memcpy(out + pad, at, length);
+    return pad + length;
+}
+
+// One bead line of the structure file, "%5d%5s%5s%5d%8.3f%8.3f%8.3f%8.4f%8.4f%8.4f\n"; room is at
+// least longest_snapshot_line.
+std::size_t snapshot_line(char* out, std::size_t room, int type, double x, double y, double z)
+{
+    static const struct Prefixes {
+        char text[ReadPovFile::TypeCount][21];
+        Prefixes()
+        {
+            for (int type = 0; type < ReadPovFile::TypeCount; ++type)
+                std::snprintf(text[type], sizeof text[type], "%5d%5s%5s%5d", type + 1, "Pol",
+                              Beadcast::Givename(type), type + 1);
+        }
+    } prefixes;
+    static constexpr char velocities[] = "  0.0000  0.0000  0.0000\n";
+    if (static_cast<unsigned>(type) < static_cast<unsigned>(ReadPovFile::TypeCount)) {
+        std::memcpy(out, prefixes.text[type], 20);
+        std::size_t length = 20;
+        for (const double value : {x, y, z}) {
+            const std::size_t field = fixed_3(out + length, value);
+            if (field == 0) {
+                length = 0;
+                break;
+            }
+            length += field;
+        }
+        if (length) {
+            std::memcpy(out + length, velocities, sizeof velocities - 1);
+            return length + sizeof velocities - 1;
+        }
+    }
+    const int length = std::snprintf(out, room, "%5d%5s%5s%5d%8.3f%8.3f%8.3f%8.4f%8.4f%8.4f\n", type + 1, "Pol",
+                                     Beadcast::Givename(type), type + 1, x, y, z, 0.0, 0.0, 0.0);
+    return length > 0 ? static_cast<std::size_t>(length) : 0;
 }
 
 } // namespace
@@ -164,11 +245,19 @@ bool Beadcast::WriteSnapshot(std::FILE* file, const ReadPovFile& scene)
 {
     bool ok = std::fprintf(file, "%s\n", "DPD") >= 0;
     ok = ok && std::fprintf(file, "%5d\n", static_cast<int>(scene.X.size())) >= 0;
+    // The bead lines are formatted here and written in large blocks: fprintf would take more time
+    // than the rest of a conversion. The text is the one fprintf gives.
+    char block[1 << 16];
+    std::size_t used = 0;
     for (std::size_t bead = 0; ok && bead < scene.X.size(); ++bead) {
-        const int type = scene.ID[bead];
-        ok = std::fprintf(file, "%5d%5s%5s%5d%8.3f%8.3f%8.3f%8.4f%8.4f%8.4f\n", type + 1, "Pol", Givename(type),
-                          type + 1, scene.X[bead], scene.Y[bead], scene.Z[bead], 0.0, 0.0, 0.0) >= 0;
+        used += snapshot_line(block + used, sizeof block - used, scene.ID[bead], scene.X[bead], scene.Y[bead],
+                              scene.Z[bead]);
+        if (used > sizeof block - longest_snapshot_line) {
+            ok = std::fwrite(block, 1, used, file) == used;
+            used = 0;
+        }
     }
+    ok = ok && std::fwrite(block, 1, used, file) == used;
     // The box line orders the nine values v1(x) v2(y) v3(z) v1(y) v1(z) v2(x) v2(z) v3(x) v3(y).
     return ok && std::fprintf(file, "%10.5f%10.5f%10.5f%10.5f%10.5f%10.5f%10.5f%10.5f%10.5f\n", scene.Box[0],
                               scene.Box[1], scene.Box[2], 0.0, 0.0, 0.0, 0.0, 0.0, 0.0) >= 0;

@@ -1,0 +1,104 @@
+// The structure file formats its bead lines itself; every line must be the one that
+// "%5d%5s%5s%5d%8.3f%8.3f%8.3f%8.4f%8.4f%8.4f\n" gives, for any coordinate and type index.
+
+#include "Beadcast.h"
+
+#include "ReadPovFile.h"
+#include "SceneText.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<double> coordinates_to_check()
+{
+    std::vector<double> values = {0.0, -0.0, 0.0005, -0.0005, 0.0015, 0.0025, 0.0625, -0.0625, 0.1875, 1.0625,
+                                  2.5e-4, 1e-4, -1e-4, 9.9999e-5, -4e-5, 1e-300, -5e-324, 999.9995, 9999.9995,
+                                  -999.9995, 1e12, -1e12, 999999999999.9995, 4503599627370495.5, 1e15, 1e300,
+                                  -DBL_MAX, DBL_MAX, std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN(), 8388607.999, 30.0, 29.99995};
+    std::mt19937_64 random(20261222);
+    // Decimals as a scene holds them, with up to nine places.
+    for (int i = 0; i < 200000; ++i) {
+        char text[40];
+        const int places = static_cast<int>(random() % 10);
+        std::snprintf(text, sizeof text, "%.*f", places,
+                      std::uniform_real_distribution<double>(-2000.0, 12000.0)(random));
+        values.push_back(std::strtod(text, nullptr));
+    }
+    // Multiples of powers of one half, among them exact halfway cases such as 0.0625, and their neighbours.
+    for (int i = 0; i < 20000; ++i) {
+        const double halfway = std::ldexp(static_cast<double>(random() % (1u << 24)), -static_cast<int>(random() % 14));
+        values.push_back(halfway);
+        values.push_back(-halfway);
+        values.push_back(std::nextafter(halfway, 0.0));
+        values.push_back(std::nextafter(halfway, 1e300));
+        values.push_back((static_cast<double>(random() % 2000000) + 0.5) / 1000.0);
+    }
+    // Every binary magnitude from the tiniest to far beyond what a scene holds.
+    for (int i = 0; i < 100000; ++i) {
+        std::uint64_t bits = random();
+        const std::uint64_t exponent = 1023 - 60 + random() % 110;
+        bits = (bits & 0x800FFFFFFFFFFFFFull) | (exponent << 52);
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        values.push_back(value);
+    }
+    return values;
+}
+
+TEST(WriteSnapshot, EveryBeadLineIsTheOneFprintfGives)
+{
+    TempDir dir;
+    ReadPovFile scene(dir.write("scene.pov", SceneText().str()));
+    const std::vector<double> values = coordinates_to_check();
+    std::mt19937 random(7);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        // Each value in each column; the type indices run over the table and beyond it.
+        scene.X.push_back(values[i]);
+        scene.Y.push_back(values[(i + 1) % values.size()]);
+        scene.Z.push_back(values[(i + 2) % values.size()]);
+        scene.ID.push_back(i % 50 == 49 ? static_cast<int>(random() % 40) - 20 : static_cast<int>(i % 13));
+    }
+
+    const std::string path = dir.file("out.gro");
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    ASSERT_TRUE(Beadcast::WriteSnapshot(file, scene));
+    std::fclose(file);
+    std::istringstream written(TempDir::read(path));
+
+    std::string line;
+    std::getline(written, line);
+    std::getline(written, line);
+    for (std::size_t bead = 0; bead < scene.X.size(); ++bead) {
+        char expected[1200];
+        const int type = scene.ID[bead];
+        std::snprintf(expected, sizeof expected, "%5d%5s%5s%5d%8.3f%8.3f%8.3f%8.4f%8.4f%8.4f", type + 1, "Pol",
+                      Beadcast::Givename(type), type + 1, scene.X[bead], scene.Y[bead], scene.Z[bead], 0.0, 0.0,
+                      0.0);
+        ASSERT_TRUE(std::getline(written, line));
+        if (line != expected) {
+            char bits[100];
+            std::snprintf(bits, sizeof bits, "%a %a %a", scene.X[bead], scene.Y[bead], scene.Z[bead]);
+            FAIL() << "bead " << bead << " (" << bits << ")\n  written:  " << line << "\n  expected: " << expected;
+        }
+    }
+    ASSERT_TRUE(std::getline(written, line));
+    EXPECT_EQ(line, "  30.00000  30.00000  50.00000   0.00000   0.00000   0.00000   0.00000   0.00000   0.00000");
+    EXPECT_FALSE(std::getline(written, line));
+}
+
+} // namespace
