@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -76,18 +78,23 @@ public:
         const char* p = at_;
         if (p != end_ && (*p == '+' || *p == '-'))
             ++p;
+        // The digits are gathered on the way; they are used only when there are at most 15 of them.
+        std::uint64_t mantissa = 0;
         const char* digits = p;
         while (p != end_ && is_digit(*p))
-            ++p;
-        bool has_digit = p != digits;
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+        std::size_t count = static_cast<std::size_t>(p - digits);
+        std::size_t places = 0;
         if (p != end_ && *p == '.') {
             const char* fraction = ++p;
             while (p != end_ && is_digit(*p))
-                ++p;
-            has_digit = has_digit || p != fraction;
+                mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+            places = static_cast<std::size_t>(p - fraction);
+            count += places;
         }
-        if (!has_digit)
+        if (count == 0)
             return false;
+        bool exponent_read = false;
         if (p != end_ && (*p == 'e' || *p == 'E')) {
             const char* e = p + 1;
             if (e != end_ && (*e == '+' || *e == '-'))
@@ -95,9 +102,24 @@ public:
             const char* exponent = e;
             while (e != end_ && is_digit(*e))
                 ++e;
-            if (e != exponent)
+            if (e != exponent) {
                 p = e;
+                exponent_read = true;
+            }
         }
+#if FLT_EVAL_METHOD == 0
+        if (!exponent_read && count <= 15) {
+            // Up to 15 digits and 15 places, both the digits and the power of ten are exact doubles,
+            // and one correctly rounded division gives the double nearest to the decimal, which is
+            // what from_chars gives.
+            static constexpr double powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+            const double magnitude = static_cast<double>(mantissa) / powers_of_ten[places];
+            value = *start == '-' ? -magnitude : magnitude;
+            at_ = p;
+            return true;
+        }
+#endif
         // from_chars takes no leading plus.
         const char* number = *start == '+' ? start + 1 : start;
         const auto [stop, error] = std::from_chars(number, p, value);
