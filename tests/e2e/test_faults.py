@@ -1,0 +1,319 @@
+"""End-to-end runs on what a simulation may leave on disk: damaged, foreign or huge scenes, odd
+numbers, coordinates beyond the trajectory format, outputs that cannot be written. Every run must
+end by itself with the designed message and exit status, and every frame written before must stay
+readable by an independent reader."""
+
+import os
+import random
+import re
+import shutil
+import subprocess
+import unittest
+
+import numpy
+
+from beadcast_e2e import (BANNER, COLOURS, PRECISION, Case, expected_gro, make_scenes, read_scene,
+                          read_xtc, run, scene_name)
+
+# Every fault run must end by itself well within this, also in a sanitized build.
+ENDS_WITHIN = 120
+HEADER_LINES = 22  # scene lines before the first bead record, in the generator's layout
+
+
+def record(x, y="1.0", z="1.0", colour="Red}"):
+    """One bead record in the generator's layout, with the coordinates as given (text)."""
+    return "sphere { < %s, %s, %s > 0.35 texture { pigment {color %s } }" % (x, y, z, colour)
+
+
+class SeriesCase(Case):
+    """Three frames of 20 beads, frames 1 to 3 with jump 1; frame 2 is the one that tests damage."""
+
+    BEADS = 20
+
+    def setUp(self):
+        super().setUp()
+        make_scenes(self.dir, id=1, first=1, last=3, jump=1, beads=self.BEADS, decimals=3, seed=11)
+
+    def scene(self, frame):
+        return self.path(scene_name(1, frame))
+
+    def convert(self, first=1, last=3, base="out"):
+        return run(["-o", base, "-id", "1", "-b", str(first), "-e", str(last), "-j", "1"], self.dir,
+                   timeout=ENDS_WITHIN)
+
+    def edit_record(self, frame, index, line):
+        """Replaces bead record `index` (file order) of a frame's scene with this line."""
+        with open(self.scene(frame)) as handle:
+            lines = handle.read().split("\n")
+        lines[HEADER_LINES + index] = line
+        with open(self.scene(frame), "w") as handle:
+            handle.write("\n".join(lines))
+
+    def assertSkippedMiddleFrame(self, out, status, why):
+        """Frame 2 was skipped for this reason; frames 1 and 3 are in the trajectory, intact."""
+        self.assertIn("Frame: 2\n%s\n" % scene_name(1, 2), out)
+        self.assertIn("Frame 2 skipped: %s\nFrame: 3\n" % why, out)
+        self.assertTrue(out.endswith("%s\nConverted 2 of 3 frames\n" % scene_name(1, 3)), out[-300:])
+        self.assertEqual(status, 1)
+        frames = read_xtc(self.path("out.xtc"))
+        self.assertEqual(len(frames), 2)
+        self.assertFrameMatches(frames[0], 0, 1.0, self.scene(1))
+        self.assertFrameMatches(frames[1], 1, 3.0, self.scene(3))
+        with open(self.path("out.gro")) as gro:
+            self.assertEqual(gro.read(), expected_gro(*read_scene(self.scene(1))))
+
+
+class DamagedScenes(SeriesCase):
+    """A scene cut short, replaced or emptied is skipped; the frames around it are written."""
+
+    def test_damaged_scene_is_skipped(self):
+        with open(self.scene(2), "rb") as handle:
+            intact = handle.read()
+        lines = intact.split(b"\n")
+        eleventh = len(b"\n".join(lines[:HEADER_LINES + 10])) + 1  # where record 10 begins
+        junk = random.Random(6).randbytes(64 * 1024)
+        cases = [
+            # label, new content of the scene (None: a directory), reason of the skip
+            ("cut inside a coordinate", intact[:eleventh + len("sphere { < 1")], "10 beads"),
+            ("cut inside the colour word", intact[:intact.index(b"{color", eleventh) + 9], "10 beads"),
+            ("cut after the last brace of a record", intact[:intact.index(b"\n", eleventh)], "11 beads"),
+            ("random bytes", junk, "0 beads"),
+            ("random bytes after a valid header", b"\n".join(lines[:HEADER_LINES]) + b"\n" + junk, "0 beads"),
+            ("empty", b"", "0 beads"),
+            ("18 lines only", b"\n".join(lines[:18]) + b"\n", "0 beads"),
+            ("no line break at all", intact.replace(b"\n", b" "), "0 beads"),
+            ("not-a-number box", intact.replace(b"< 30.00000,", b"< nan,", 1), "0 beads"),
+            ("a directory", None, "no scene was read"),
+        ]
+        for label, content, why in cases:
+            with self.subTest(label):
+                os.remove(self.scene(2)) if os.path.isfile(self.scene(2)) else os.rmdir(self.scene(2))
+                if content is None:
+                    os.mkdir(self.scene(2))
+                else:
+                    with open(self.scene(2), "wb") as handle:
+                        handle.write(content)
+                out, status = self.convert()
+                if why.endswith("beads"):
+                    why += ", but the structure file has %d" % self.BEADS
+                else:
+                    self.assertIn("%s does not exist \n" % scene_name(1, 2), out)
+                self.assertSkippedMiddleFrame(out, status, why)
+
+
+class OddNumbers(SeriesCase):
+    """What stands where a coordinate belongs: only decimal numbers within a double's range are
+    numbers. A record without one ends the scene there; a number read in part keeps its record."""
+
+    NOT_NUMBERS = ["nan", "NaN", "-nan", "inf", "-inf", "Infinity", "1e999", "-1e400", "e5", ".", "-"]
+    # text in the scene -> the coordinate it stands for
+    READ_IN_PART = [("0x1A", "0"), ("-0x10", "-0"), ("0x1p3", "0"), ("1e-400", "0"),
+                    ("4.9e-324", "0"), ("+7.5", "7.5"), ("1.5e", "1.5"), ("2.5.5", "2.5")]
+
+    def test_non_numbers_end_the_scene(self):
+        for text in self.NOT_NUMBERS:
+            for axis in range(3):
+                with self.subTest(text=text, axis="xyz"[axis]):
+                    make_scenes(self.dir, id=1, first=2, last=2, jump=1, beads=self.BEADS, decimals=3, seed=11)
+                    words = ["2.0", "3.0", "4.0"]
+                    words[axis] = text
+                    self.edit_record(2, 7, record(*words))
+                    out, status = self.convert()
+                    self.assertSkippedMiddleFrame(out, status, "7 beads, but the structure file has %d"
+                                                  % self.BEADS)
+
+    def test_numbers_read_in_part_keep_their_record(self):
+        for text, value in self.READ_IN_PART:
+            with self.subTest(text):
+                self.edit_record(2, 7, record(text, "2.0", "3.0"))
+                out, status = self.convert()
+                self.assertNotIn("skipped", out)
+                self.assertEqual(status, 0)
+                # An independent reading of the same scene with the value written out.
+                self.edit_record(2, 7, record(value, "2.0", "3.0"))
+                frames = read_xtc(self.path("out.xtc"))
+                self.assertEqual(len(frames), 3)
+                self.assertFrameMatches(frames[1], 1, 2.0, self.scene(2))
+
+    def test_huge_doubles_are_too_large_for_the_trajectory(self):
+        # Finite as doubles; beyond a float, or beyond what the compression holds at precision 250.
+        for text in ("1e300", "-3.5e38", "1e39", "8589935"):
+            with self.subTest(text):
+                self.edit_record(2, 7, record("1.0", text, "3.0"))
+                out, status = self.convert()
+                self.assertSkippedMiddleFrame(out, status, "a coordinate is too large for the xtc file")
+
+
+class XtcLimits(SeriesCase):
+    """The compressed format holds a coordinate times 250 within the 32-bit range, and so the
+    spread of one axis too: a frame beyond that is skipped, one just within is written exactly."""
+
+    def test_huge_spread_is_skipped(self):
+        # Each value fits on its own; their distance does not.
+        self.edit_record(2, 3, record("1.0", "-4300000", "1.0"))
+        self.edit_record(2, 4, record("1.0", "4300000", "1.0"))
+        out, status = self.convert()
+        self.assertSkippedMiddleFrame(out, status, "a coordinate is too large for the xtc file")
+
+    def test_spread_just_within_the_format_is_written(self):
+        # 2000 beads scattered over nearly the largest span, on every axis: the compressor's
+        # widest integers, for every bead.
+        edge = 8589900
+        make_scenes(self.dir, id=1, first=2, last=2, jump=1, beads=2000, decimals=2, seed=4,
+                    box="%d,%d,%d" % (edge, edge, edge))
+        self.edit_record(2, 0, record("0", "0", "0"))
+        self.edit_record(2, 1, record(str(edge - 1), str(edge - 1), str(edge - 1)))
+        out, status = run(["-o", "wide", "-id", "1", "-b", "2", "-e", "2", "-j", "1"], self.dir,
+                          timeout=ENDS_WITHIN)
+        self.assertNotIn("skipped", out)
+        self.assertEqual(status, 0)
+        frames = read_xtc(self.path("wide.xtc"))
+        self.assertEqual(len(frames), 1)
+        _, beads = read_scene(self.scene(2))
+        want = numpy.array([bead[1:] for bead in beads], dtype=numpy.float32).astype(numpy.float64)
+        got = numpy.array(frames[0][3])
+        # Stored to 1/250 of the float value; the float itself is only exact to about 1 in 2^23.
+        tolerance = 1.0 / PRECISION + numpy.abs(want) * 2.0 ** -22
+        self.assertEqual(got.shape, want.shape)
+        self.assertTrue(numpy.all(numpy.abs(got - want) <= tolerance),
+                        "largest error %g" % numpy.max(numpy.abs(got - want)))
+
+
+class OutputFaults(SeriesCase):
+    """Outputs that cannot be opened or written: reported, the run ends, what was written stays."""
+
+    def test_trajectory_that_cannot_be_opened(self):
+        os.mkdir(self.path("out.xtc"))
+        out, status = self.convert()
+        self.assertEqual(out, BANNER + "Error: cannot open out.xtc for writing\n")
+        self.assertEqual(status, 1)
+
+    def test_full_disk_for_the_structure_keeps_the_trajectory_frame(self):
+        os.symlink("/dev/full", self.path("out.gro"))
+        out, status = self.convert()
+        self.assertTrue(out.endswith("Frame: 1\n%s\nError: writing out.gro failed\n" % scene_name(1, 1)), out)
+        self.assertEqual(status, 1)
+        frames = read_xtc(self.path("out.xtc"))
+        self.assertEqual(len(frames), 1)
+        self.assertFrameMatches(frames[0], 0, 1.0, self.scene(1))
+
+    def test_full_disk_for_the_trajectory_keeps_the_structure(self):
+        # Frames this small stay in the stream's buffer until the end, so the structure is written.
+        os.symlink("/dev/full", self.path("out.xtc"))
+        out, status = self.convert()
+        self.assertTrue(out.endswith("Frame: 3\n%s\nError: writing out.xtc failed\n" % scene_name(1, 3)), out)
+        self.assertEqual(status, 1)
+        with open(self.path("out.gro")) as gro:
+            self.assertEqual(gro.read(), expected_gro(*read_scene(self.scene(1))))
+
+    def test_full_disk_for_a_large_trajectory_stops_at_the_first_frame(self):
+        make_scenes(self.dir, id=1, first=1, last=3, jump=1, beads=5000, decimals=3, seed=2)
+        os.symlink("/dev/full", self.path("out.xtc"))
+        out, status = self.convert()
+        self.assertTrue(out.endswith("Frame: 1\n%s\nError: writing out.xtc failed\n" % scene_name(1, 1)), out)
+        self.assertEqual(status, 1)
+
+
+class HugeScenes(SeriesCase):
+    """Sizes a reader must take in its stride: a 60 MB word, a frame of a million beads."""
+
+    WORD = 60 * 1000 * 1000
+
+    def test_sixty_megabyte_words(self):
+        with open(self.scene(2), "rb") as handle:
+            lines = handle.read().split(b"\n")
+        head = b"\n".join(lines[:HEADER_LINES]) + b"\n"
+        five = b"\n".join(lines[HEADER_LINES:HEADER_LINES + 5]) + b"\n"
+        cases = [
+            # label, the scene's content, built when its turn comes, reason of the skip
+            ("digits where a coordinate stands", lambda: head + five + b"sphere { < " + b"7" * self.WORD
+             + b", 1.0, 1.0 > 0.35 texture { pigment {color Red} } }\n", "5 beads"),
+            ("a word where the records stand", lambda: head + b"x" * self.WORD, "0 beads"),
+            ("the whole file one word", lambda: b"y" * self.WORD, "0 beads"),
+        ]
+        for label, content, why in cases:
+            with self.subTest(label):
+                with open(self.scene(2), "wb") as handle:
+                    handle.write(content())
+                out, status = self.convert()
+                self.assertSkippedMiddleFrame(out, status, why + ", but the structure file has %d" % self.BEADS)
+
+    def test_sixty_megabyte_colour_word_is_an_unknown_colour(self):
+        self.edit_record(2, 0, record("1.5", "2.5", "3.5", "Z" * self.WORD + "}"))
+        out, status = self.convert()
+        self.assertNotIn("skipped", out)
+        self.assertEqual(status, 0)
+        frames = read_xtc(self.path("out.xtc"))
+        self.assertEqual(len(frames), 3)
+        self.assertFrameMatches(frames[1], 1, 2.0, self.scene(2))
+
+    def test_frame_of_a_million_beads(self):
+        beads = 1000 * 1000
+        make_scenes(self.dir, id=1, first=1, last=1, jump=1, beads=beads, decimals=3, seed=8)
+        out, status = self.convert(1, 1, base="million")
+        self.assertEqual(out, BANNER + self.progress([(1, scene_name(1, 1))]))
+        self.assertEqual(status, 0)
+        frames = read_xtc(self.path("million.xtc"))
+        self.assertEqual(len(frames), 1)
+        # The scene read independently, at numpy speed: the generator's one record per line.
+        with open(self.scene(1), "rb") as handle:
+            found = re.findall(rb"< (\S+), (\S+), (\S+) > \S+ texture \{ pigment \{color (\S+) \}", handle.read())
+        self.assertEqual(len(found), beads)
+        kinds = numpy.array([COLOURS.index(c.decode()) if c.decode() in COLOURS else 12 for *_, c in found])
+        order = numpy.argsort(kinds, kind="stable")
+        want = numpy.array([xyz for *xyz, _ in found], dtype=numpy.float64)[order]
+        got = numpy.array(frames[0][3])
+        self.assertEqual(got.shape, (beads, 3))
+        self.assertLessEqual(float(numpy.max(numpy.abs(got - want))), 1.0 / PRECISION)
+        with open(self.path("million.gro"), "rb") as gro:
+            self.assertEqual(gro.readline(), b"DPD\n")
+            self.assertEqual(gro.readline(), b"%5d\n" % beads)
+            self.assertEqual(sum(1 for _ in gro), beads + 1)
+
+
+@unittest.skipUnless(os.environ.get("BEADCAST_VALGRIND"), "set BEADCAST_VALGRIND to valgrind's path")
+class Memcheck(SeriesCase):
+    """A conversion with every kind of skipped frame, and a clean one, under valgrind memcheck:
+    no invalid access, no use of undefined values, nothing leaked, nothing left allocated."""
+
+    def memcheck(self, words):
+        log = self.path("memcheck.%d.log" % len(os.listdir(self.dir)))
+        tool = [os.environ["BEADCAST_VALGRIND"], "--tool=memcheck", "--error-exitcode=99", "--leak-check=full",
+                "--show-leak-kinds=all", "--errors-for-leak-kinds=definite,indirect", "--track-origins=yes",
+                "--log-file=" + log]
+        out, status = run(words, self.dir, timeout=1200, prefix=tool)
+        with open(log) as handle:
+            report = handle.read()
+        self.assertNotEqual(status, 99, report)
+        self.assertIn("ERROR SUMMARY: 0 errors from 0 contexts", report)
+        # Still-reachable blocks count too: the program frees what it allocates before it ends.
+        self.assertIn("All heap blocks were freed -- no leaks are possible", report)
+        return out, status
+
+    def test_conversion_under_memcheck(self):
+        make_scenes(self.dir, id=1, first=1, last=6, jump=1, beads=3000, decimals=3, seed=9)
+        out, status = self.memcheck(["-o", "clean", "-id", "1", "-b", "1", "-e", "3", "-j", "1"])
+        self.assertEqual(status, 0)
+        self.assertEqual(len(read_xtc(self.path("clean.xtc"))), 3)
+
+        os.remove(self.scene(3))
+        with open(self.scene(4), "rb") as handle:
+            text = handle.read()
+        with open(self.scene(4), "wb") as handle:
+            handle.write(text[: len(text) // 2])
+        self.edit_record(5, 10, record("1.0", "1e30", "1.0"))
+        out, status = self.memcheck(["-o", "faulty", "-id", "1", "-b", "1", "-e", "7", "-j", "1"])
+        for message in ("Frame 3 skipped: no scene was read", "Frame 4 skipped: ", "Frame 5 skipped: a coordinate",
+                        "Frame 7 skipped: no scene was read", "Converted 3 of 7 frames"):
+            self.assertIn(message, out)
+        self.assertEqual(status, 1)
+        frames = read_xtc(self.path("faulty.xtc"))
+        self.assertEqual([(f[0], f[1]) for f in frames], [(0, 1.0), (1, 2.0), (2, 6.0)])
+        self.assertFrameMatches(frames[2], 2, 6.0, self.scene(6))
+
+        self.memcheck(["-h"])
+        self.memcheck(["-o", "x", "-b"])
+
+
+if __name__ == "__main__":
+    unittest.main()
