@@ -1,5 +1,6 @@
 #include "ReadPovFile.h"
 
+#include "RecordScanner.h"
 #include "SceneCursor.h"
 
 #include <algorithm>
@@ -111,14 +112,24 @@ void ReadPovFile::Parse(std::string_view text, Workspace& workspace)
     for (;;) {
         double x, y, z;
         std::string_view colour;
-        if (!(cursor.skip_word() && cursor.skip_word() && cursor.skip_word() && cursor.next_number(x) &&
-              cursor.skip_word() && cursor.next_number(y) && cursor.skip_word() && cursor.next_number(z)))
-            break;
-        bool complete = true;
-        for (int position = 9; position <= 14 && complete; ++position)
-            complete = cursor.skip_word();
-        if (!(complete && cursor.next_word(colour) && cursor.skip_word() && cursor.skip_word()))
-            break;
+        RecordScanner::Record record;
+        std::size_t length = 0;
+        if (cursor.left() >= RecordScanner::Span && (length = RecordScanner::scan(cursor.position(), record))) {
+            cursor.skip(length);
+            x = record.x;
+            y = record.y;
+            z = record.z;
+            colour = record.colour;
+        } else {
+            if (!(cursor.skip_word() && cursor.skip_word() && cursor.skip_word() && cursor.next_number(x) &&
+                  cursor.skip_word() && cursor.next_number(y) && cursor.skip_word() && cursor.next_number(z)))
+                break;
+            bool complete = true;
+            for (int position = 9; position <= 14 && complete; ++position)
+                complete = cursor.skip_word();
+            if (!(complete && cursor.next_word(colour) && cursor.skip_word() && cursor.skip_word()))
+                break;
+        }
         const int type = TypeIndex(colour);
         xs.push_back(x);
         ys.push_back(y);

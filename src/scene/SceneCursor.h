@@ -139,6 +139,12 @@ public:
 
     static bool is_space(char c) { return scene_text::space_table[static_cast<unsigned char>(c)]; }
 
+    // Where the next read starts and how much text is left after it; skip passes over text that
+    // was read by other means.
+    const char* position() const { return at_; }
+    std::size_t left() const { return static_cast<std::size_t>(end_ - at_); }
+    void skip(std::size_t length) { at_ += length; }
+
 private:
     static bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
