@@ -1,0 +1,142 @@
+// Records of the usual shape are read by a quicker path than the cursor's word-by-word reads. On any
+// text the reader must give exactly what those reads give: the same records, the same doubles bit
+// for bit, and the same place where reading ends.
+
+#include "ReadPovFile.h"
+#include "SceneCursor.h"
+
+#include "SceneText.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Bead {
+    std::uint64_t x, y, z;
+    int type;
+    bool operator==(const Bead& other) const
+    {
+        return x == other.x && y == other.y && z == other.z && type == other.type;
+    }
+};
+
+std::uint64_t bits_of(double value)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// The records after line 22 as the cursor's reads alone take them, grouped by type.
+std::vector<Bead> read_word_by_word(const std::string& text)
+{
+    SceneCursor cursor(text);
+    for (int line = 0; line < 22; ++line)
+        cursor.skip_line();
+    std::vector<Bead> by_type[ReadPovFile::TypeCount];
+    for (;;) {
+        double x, y, z;
+        std::string_view colour;
+        if (!(cursor.skip_word() && cursor.skip_word() && cursor.skip_word() && cursor.next_number(x) &&
+              cursor.skip_word() && cursor.next_number(y) && cursor.skip_word() && cursor.next_number(z)))
+            break;
+        bool complete = true;
+        for (int position = 9; position <= 14 && complete; ++position)
+            complete = cursor.skip_word();
+        if (!(complete && cursor.next_word(colour) && cursor.skip_word() && cursor.skip_word()))
+            break;
+        const int type = ReadPovFile::TypeIndex(colour);
+        by_type[type].push_back({bits_of(x), bits_of(y), bits_of(z), type});
+    }
+    std::vector<Bead> beads;
+    for (const auto& group : by_type)
+        beads.insert(beads.end(), group.begin(), group.end());
+    return beads;
+}
+
+std::string pick(std::mt19937_64& random, const std::vector<std::string>& from)
+{
+    return from[random() % from.size()];
+}
+
+std::string number(std::mt19937_64& random)
+{
+    static const std::vector<std::string> odd = {"-0", "+0.", ".5", "5.", "-.25", "1e3", "1.5E-2", "2e", "7e+",
+                                                 "123456789012345", "1234567890123456", "0.000000000000001",
+                                                 "99999999999999.9", "12.3456789012345678", "-", "+", ".", "x1"};
+    if (random() % 100 == 0)
+        return pick(random, odd);
+    std::string text = random() % 6 == 0 ? "-" : "";
+    text += std::to_string(random() % 40);
+    if (random() % 8)
+        text += "." + std::to_string(100000 + random() % 900000).substr(1, 1 + random() % 5);
+    return text;
+}
+
+// Scenes of the simulation's records, with now and then other white space, other number forms,
+// words run together or split, long words and words that nearly match a colour.
+std::string scene(std::mt19937_64& random)
+{
+    const std::vector<std::string> spaces = {" ", " ", " ", " ", "\n", "\t", "\r\n", "\v", "\f", "   ", "\n\n"};
+    const std::vector<std::string> colours = {"Red}", "Orange}", "Yellow}", "Green}", "Blue}", "BlueViolet}",
+                                              "Violet}", "Cyan}", "Magenta}", "Gray05}", "Gray10}", "Gray15}",
+                                              "Red", "red}", "Blue}}", "White}", "Gray20}"};
+    SceneText head;
+    std::string text = head.str();
+    const int records = static_cast<int>(random() % 400);
+    for (int record = 0; record < records; ++record) {
+        std::vector<std::string> words = {"sphere", "{", "<", number(random) + ",", number(random) + ",",
+                                          number(random), ">", "0.35", "texture", "{", "pigment", "{color",
+                                          pick(random, colours), "}", "}"};
+        const unsigned shape = random() % 400;
+        if (shape < 20) { // separators as words of their own
+            words[3].pop_back();
+            words[4].pop_back();
+            words.insert(words.begin() + 4, ",");
+            words.insert(words.begin() + 6, ",");
+        } else if (shape < 40) { // a long word
+            words[8] = std::string(1 + random() % 120, 'w');
+        } else if (shape == 40) { // numbers and separators run together: every later position shifts
+            words[3] += words[4];
+            words.erase(words.begin() + 4);
+        } else if (shape == 41) { // a word too many
+            words.insert(words.begin() + static_cast<long>(random() % words.size()), "extra");
+        }
+        for (const std::string& word : words)
+            text += word + pick(random, spaces);
+    }
+    if (random() % 4 == 0)
+        text.resize(text.size() - random() % (text.size() - head.str().size() + 1));
+    return text;
+}
+
+TEST(ReadPovFile, RecordsReadAsTheWordByWordReadsReadThem)
+{
+    TempDir dir;
+    std::mt19937_64 random(20261222);
+    ReadPovFile::Workspace workspace;
+    std::size_t beads = 0;
+    for (int case_number = 0; case_number < 1500; ++case_number) {
+        SCOPED_TRACE("scene " + std::to_string(case_number));
+        const std::string text = scene(random);
+        const std::string path = dir.write("scene.pov", text);
+        const ReadPovFile read(path, workspace);
+        std::vector<Bead> got;
+        for (std::size_t bead = 0; bead < read.X.size(); ++bead)
+            got.push_back({bits_of(read.X[bead]), bits_of(read.Y[bead]), bits_of(read.Z[bead]), read.ID[bead]});
+        const std::vector<Bead> expected = read_word_by_word(text);
+        ASSERT_EQ(got.size(), expected.size());
+        ASSERT_TRUE(got == expected);
+        beads += got.size();
+    }
+    EXPECT_GT(beads, 50000u); // most scenes hold many records before a fault ends them
+}
+
+} // namespace
