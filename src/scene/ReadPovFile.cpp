@@ -10,52 +10,104 @@
 #include <iostream>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// Reads the whole file into the workspace's buffer with as few reads as its size allows.
-// Returns false when the file cannot be opened or read (a directory included).
-bool read_whole_file(const std::string& path, std::unique_ptr<char[]>& buffer, std::size_t& capacity,
-                     std::size_t& length)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat info {};
-    std::size_t expected = 0;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
-        expected = static_cast<std::size_t>(info.st_size);
+// Reads of up to 64 KiB: larger ones copy from the page cache markedly slower, and a window of this
+// size stays in the processor's cache while it is parsed.
+constexpr std::size_t read_size = std::size_t{1} << 16;
 
-    length = 0;
-    bool ok = true;
-    for (;;) {
-        // One byte of room beyond the expected size shows the end of the file in the same read.
-        if (capacity < expected + 1 || capacity == length) {
-            const std::size_t grown = std::max({expected + 1, capacity * 2, std::size_t{1} << 16});
-            std::unique_ptr<char[]> larger(new char[grown]);
-            if (length)
-                std::memcpy(larger.get(), buffer.get(), length);
-            buffer = std::move(larger);
-            capacity = grown;
-        }
-        const ssize_t got = ::read(fd, buffer.get() + length, capacity - length);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        if (got == 0)
-            break;
-        length += static_cast<std::size_t>(got);
+// Closes the file at the end of the scope.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
     }
-    ::close(fd);
-    return ok;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// The word-by-word reading of one bead record: 17 tokens with x, y and z at positions 4, 6 and 8
+// and the colour word at 15.
+bool read_record(SceneCursor& cursor, RecordScanner::Record& record)
+{
+    if (!(cursor.skip_word() && cursor.skip_word() && cursor.skip_word() && cursor.next_number(record.x) &&
+          cursor.skip_word() && cursor.next_number(record.y) && cursor.skip_word() &&
+          cursor.next_number(record.z)))
+        return false;
+    for (int position = 9; position <= 14; ++position)
+        if (!cursor.skip_word())
+            return false;
+    return cursor.next_word(record.colour) && cursor.skip_word() && cursor.skip_word();
 }
 
 } // namespace
+
+// The part of a scene file read so far that is not yet parsed: the bytes from `start` to `length`
+// of the workspace's buffer. The file is read front to back in pieces; the buffer grows only when a
+// single step of the layout (the lines before the records, or one record) does not fit.
+class ReadPovFile::FileWindow {
+public:
+    FileWindow(int fd, std::unique_ptr<char[]>& buffer, std::size_t& capacity)
+        : fd_(fd), buffer_(buffer), capacity_(capacity)
+    {
+    }
+
+    std::string_view rest() const { return std::string_view(buffer_.get() + start, length_ - start); }
+    bool at_end_of_file() const { return end_of_file_; }
+    bool failed() const { return failed_; }
+
+    // Moves the unparsed bytes to the front and reads more after them. False when nothing more can
+    // come: the end of the file, or a read error.
+    bool read_more()
+    {
+        if (end_of_file_)
+            return false;
+        if (start) {
+            std::memmove(buffer_.get(), buffer_.get() + start, length_ - start);
+            length_ -= start;
+            start = 0;
+        }
+        if (capacity_ - length_ < read_size / 2) {
+            const std::size_t grown = std::max(capacity_ * 2, read_size);
+            std::unique_ptr<char[]> larger(new char[grown]);
+            if (length_)
+                std::memcpy(larger.get(), buffer_.get(), length_);
+            buffer_ = std::move(larger);
+            capacity_ = grown;
+        }
+        for (;;) {
+            const ssize_t got = ::read(fd_, buffer_.get() + length_, std::min(capacity_ - length_, read_size));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                failed_ = got < 0;
+                end_of_file_ = true;
+                return false;
+            }
+            length_ += static_cast<std::size_t>(got);
+            return true;
+        }
+    }
+
+    std::size_t start = 0;
+
+private:
+    int fd_;
+    std::unique_ptr<char[]>& buffer_;
+    std::size_t& capacity_;
+    std::size_t length_ = 0;
+    bool end_of_file_ = false;
+    bool failed_ = false;
+};
 
 ReadPovFile::ReadPovFile(std::string path)
 {
@@ -70,36 +122,54 @@ ReadPovFile::ReadPovFile(std::string path, Workspace& workspace)
 
 void ReadPovFile::Read(const std::string& path, Workspace& workspace)
 {
-    std::size_t length = 0;
-    if (!read_whole_file(path, workspace.text, workspace.capacity, length)) {
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    FileWindow window(file.get(), workspace.text, workspace.capacity);
+    // A file that cannot be opened or read (a folder, a read error on the way) gives no lists at all.
+    if (file.get() < 0 || (!window.read_more() && window.failed()) || !Parse(window, workspace)) {
+        Box.clear();
+        X.clear();
+        Y.clear();
+        Z.clear();
+        ID.clear();
         std::cout << path << " does not exist \n";
-        return;
     }
-    Parse(std::string_view(workspace.text.get(), length), workspace);
 }
 
-void ReadPovFile::Parse(std::string_view text, Workspace& workspace)
+bool ReadPovFile::Parse(FileWindow& window, Workspace& workspace)
 {
-    SceneCursor cursor(text);
-    for (int line = 0; line < 18; ++line)
-        cursor.skip_line();
+    // Every step below is read again with more of the file when it looked as far as the end of
+    // what was read, until it fits or the file has ended: the result is that of the whole file.
+    bool readable;
+    for (;;) {
+        SceneCursor cursor(window.rest());
+        for (int line = 0; line < 18; ++line)
+            cursor.skip_line();
 
-    // Line 19: five words, then three numbers, each of the last two after one separator character.
-    // Numbers that cannot be read stay 0, and nothing after them is read.
-    Box.assign(3, 0.0);
-    bool readable = true;
-    for (int word = 0; word < 5 && readable; ++word)
-        readable = cursor.skip_word();
-    for (int axis = 0; axis < 3 && readable; ++axis)
-        readable = (axis == 0 || cursor.skip_char()) && cursor.next_number(Box[axis]);
+        // Line 19: five words, then three numbers, each of the last two after one separator
+        // character. Numbers that cannot be read stay 0, and nothing after them is read.
+        Box.assign(3, 0.0);
+        readable = true;
+        for (int word = 0; word < 5 && readable; ++word)
+            readable = cursor.skip_word();
+        for (int axis = 0; axis < 3 && readable; ++axis)
+            readable = (axis == 0 || cursor.skip_char()) && cursor.next_number(Box[axis]);
+        if (readable) {
+            cursor.skip_line();
+            for (int line = 0; line < 3; ++line)
+                cursor.skip_line();
+        }
+        if (!cursor.reached_end() || !window.read_more()) {
+            window.start += static_cast<std::size_t>(cursor.position() - window.rest().data());
+            break;
+        }
+    }
+    if (window.failed())
+        return false;
     if (!readable)
-        return;
-    cursor.skip_line();
-    for (int line = 0; line < 3; ++line)
-        cursor.skip_line();
+        return true;
 
-    // Bead records of 17 tokens: x, y and z at positions 4, 6 and 8, the colour word at 15.
-    // Reading ends at the first record that is cut short or lacks a number; that record is dropped.
+    // Bead records; reading ends at the first record that is cut short or lacks a number, and that
+    // record is dropped.
     auto& xs = workspace.x;
     auto& ys = workspace.y;
     auto& zs = workspace.z;
@@ -110,33 +180,30 @@ void ReadPovFile::Parse(std::string_view text, Workspace& workspace)
     types.clear();
     std::array<std::size_t, TypeCount> count{};
     for (;;) {
-        double x, y, z;
-        std::string_view colour;
+        if (window.rest().size() < RecordScanner::Span && !window.at_end_of_file())
+            window.read_more();
+        const std::string_view text = window.rest();
         RecordScanner::Record record;
-        std::size_t length = 0;
-        if (cursor.left() >= RecordScanner::Span && (length = RecordScanner::scan(cursor.position(), record))) {
-            cursor.skip(length);
-            x = record.x;
-            y = record.y;
-            z = record.z;
-            colour = record.colour;
-        } else {
-            if (!(cursor.skip_word() && cursor.skip_word() && cursor.skip_word() && cursor.next_number(x) &&
-                  cursor.skip_word() && cursor.next_number(y) && cursor.skip_word() && cursor.next_number(z)))
+        std::size_t length = text.size() >= RecordScanner::Span ? RecordScanner::scan(text.data(), record) : 0;
+        if (length == 0) {
+            SceneCursor cursor(text);
+            const bool complete = read_record(cursor, record);
+            if (cursor.reached_end() && window.read_more())
+                continue;
+            if (!complete)
                 break;
-            bool complete = true;
-            for (int position = 9; position <= 14 && complete; ++position)
-                complete = cursor.skip_word();
-            if (!(complete && cursor.next_word(colour) && cursor.skip_word() && cursor.skip_word()))
-                break;
+            length = static_cast<std::size_t>(cursor.position() - text.data());
         }
-        const int type = TypeIndex(colour);
-        xs.push_back(x);
-        ys.push_back(y);
-        zs.push_back(z);
+        window.start += length;
+        const int type = TypeIndex(record.colour);
+        xs.push_back(record.x);
+        ys.push_back(record.y);
+        zs.push_back(record.z);
         types.push_back(static_cast<unsigned char>(type));
         ++count[type];
     }
+    if (window.failed())
+        return false;
 
     // Group by type with one stable counting pass: each type's beads start where the smaller types end.
     std::array<std::size_t, TypeCount> next{};
@@ -154,6 +221,7 @@ void ReadPovFile::Parse(std::string_view text, Workspace& workspace)
         Z[slot] = zs[bead];
         ID[slot] = types[bead];
     }
+    return true;
 }
 
 std::vector<int> ReadPovFile::MakeIDList(std::vector<std::string> words)
@@ -167,8 +235,9 @@ std::vector<int> ReadPovFile::MakeIDList(std::vector<std::string> words)
 
 int ReadPovFile::TypeIndex(std::string_view word)
 {
-    // Told apart by length and one distinguishing byte; one comparison confirms the candidate.
-    const auto is = [word](std::string_view colour) { return word == colour; };
+    // Told apart by length and one distinguishing byte; one comparison of a known length, which
+    // the compiler turns into a few loads, confirms the candidate.
+    const auto is = [word](const auto& colour) { return std::memcmp(word.data(), colour, sizeof colour - 1) == 0; };
     switch (word.size()) {
     case 4:
         return is("Red}") ? 0 : 12;

@@ -44,6 +44,8 @@ public:
     static constexpr int TypeCount = 13;
 
 private:
+    class FileWindow;
     void Read(const std::string& path, Workspace& workspace);
-    void Parse(std::string_view text, Workspace& workspace);
+    // False when the file could not be read to its end.
+    bool Parse(FileWindow& window, Workspace& workspace);
 };

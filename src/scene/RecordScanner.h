@@ -30,8 +30,7 @@ public:
     // the length it took, up to the white space after its 17th token, or 0 to leave it to the cursor.
     static std::size_t scan(const char* text, Record& record)
     {
-        Words words;
-        words.find(text);
+        const Words words(text);
         // Positions 1 to 3 are whole words. A number takes the start of the next word; the word after
         // it is the rest of that word, or the following word when the number took all of it.
         unsigned word = 3;
@@ -39,7 +38,7 @@ public:
         for (double* value : centre) {
             if (word >= words.complete)
                 return 0;
-            const unsigned end = number(text, words.start[word], *value);
+            const unsigned end = number(text, words.start(word), *value);
             if (end == 0)
                 return 0;
             word += end == words.end[word] ? 2 : 1;
@@ -48,38 +47,52 @@ public:
         word += 5;
         if (word + 2 >= words.complete)
             return 0;
-        record.colour = std::string_view(text + words.start[word], words.end[word] - words.start[word]);
+        const unsigned colour = words.start(word);
+        record.colour = std::string_view(text + colour, words.end[word] - colour);
         return words.end[word + 2];
     }
 
 private:
-    // Where each word of the span starts and where the white space after it begins; `complete`
-    // counts the words that end inside the span.
-    struct Words {
-        unsigned char start[Span / 2 + 1];
-        unsigned char end[Span / 2 + 1];
+    // Where the white space after each of the first words of the span begins, for the words that
+    // end inside the span (`complete` of them, at most Enough), and where each word starts.
+    class Words {
+    public:
+        static constexpr unsigned Enough = 24;
+
+        explicit Words(const char* text) : word_low_(~space_marks(text)), word_high_(~space_marks(text + 64))
+        {
+            // White space that follows a word byte ends a word.
+            const std::uint64_t before_high = (word_high_ << 1) | (word_low_ >> 63);
+            complete = take(~word_low_ & (word_low_ << 1), 0, 0);
+            complete = take(~word_high_ & before_high, 64, complete);
+        }
+
+        // The first word byte after the end of the word before; the text starts on white space or
+        // at the start of a word.
+        unsigned start(unsigned word) const
+        {
+            const unsigned from = word == 0 ? 0 : end[word - 1];
+            if (from < 64) {
+                const std::uint64_t rest = word_low_ >> from;
+                if (rest)
+                    return from + static_cast<unsigned>(__builtin_ctzll(rest));
+            }
+            const unsigned high_from = from < 64 ? 0 : from - 64;
+            return 64 + high_from + static_cast<unsigned>(__builtin_ctzll(word_high_ >> high_from));
+        }
+
+        unsigned char end[Enough];
         unsigned complete = 0;
 
-        void find(const char* text)
+    private:
+        unsigned take(std::uint64_t marks, unsigned offset, unsigned count)
         {
-            const std::uint64_t word_low = ~space_marks(text);
-            const std::uint64_t word_high = ~space_marks(text + 64);
-            // A word starts where a word byte follows white space; the text starts on white space or
-            // at the start of a word.
-            const std::uint64_t before_high = (word_high << 1) | (word_low >> 63);
-            unsigned starts = take(word_low & ~(word_low << 1), 0, start, 0);
-            starts = take(word_high & ~before_high, 64, start, starts);
-            unsigned ends = take(~word_low & (word_low << 1), 0, end, 0);
-            complete = take(~word_high & before_high, 64, end, ends);
-            (void)starts;
-        }
-
-        static unsigned take(std::uint64_t marks, unsigned offset, unsigned char* into, unsigned count)
-        {
-            for (; marks; marks &= marks - 1)
-                into[count++] = static_cast<unsigned char>(offset + static_cast<unsigned>(__builtin_ctzll(marks)));
+            for (; marks && count < Enough; marks &= marks - 1)
+                end[count++] = static_cast<unsigned char>(offset + static_cast<unsigned>(__builtin_ctzll(marks)));
             return count;
         }
+
+        std::uint64_t word_low_, word_high_;
     };
 
     // One bit per byte of 64, set for white space.

@@ -25,6 +25,8 @@ inline constexpr SpaceTable space_table{};
 // A cursor over the text of a scene file with the four reads the layout is made of:
 // skip a line, a word, a number and a single character. Every read skips white space first
 // (blank, tab, LF, CR, vertical tab, form feed) and returns false when it finds nothing to read.
+// When the text is only the part of a file read so far, reached_end() tells whether a read looked
+// as far as its end, so that more of the file could have changed what it read.
 class SceneCursor {
 public:
     explicit SceneCursor(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
@@ -36,6 +38,7 @@ public:
             return false;
         const void* feed = std::char_traits<char>::find(at_, static_cast<std::size_t>(end_ - at_), '\n');
         at_ = feed ? static_cast<const char*>(feed) + 1 : end_;
+        reached_end_ |= at_ == end_;
         return true;
     }
 
@@ -46,6 +49,7 @@ public:
             return false;
         while (at_ != end_ && !is_space(*at_))
             ++at_;
+        reached_end_ |= at_ == end_;
         return true;
     }
 
@@ -56,6 +60,7 @@ public:
         while (at_ != end_ && !is_space(*at_))
             ++at_;
         word = std::string_view(start, static_cast<std::size_t>(at_ - start));
+        reached_end_ |= at_ == end_;
         return at_ != start;
     }
 
@@ -65,6 +70,7 @@ public:
         if (at_ == end_)
             return false;
         ++at_;
+        reached_end_ |= at_ == end_;
         return true;
     }
 
@@ -92,6 +98,7 @@ public:
             places = static_cast<std::size_t>(p - fraction);
             count += places;
         }
+        reached_end_ |= p == end_;
         if (count == 0)
             return false;
         bool exponent_read = false;
@@ -102,6 +109,7 @@ public:
             const char* exponent = e;
             while (e != end_ && is_digit(*e))
                 ++e;
+            reached_end_ |= e == end_;
             if (e != exponent) {
                 p = e;
                 exponent_read = true;
@@ -144,6 +152,7 @@ public:
     const char* position() const { return at_; }
     std::size_t left() const { return static_cast<std::size_t>(end_ - at_); }
     void skip(std::size_t length) { at_ += length; }
+    bool reached_end() const { return reached_end_; }
 
 private:
     static bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -152,8 +161,10 @@ private:
     {
         while (at_ != end_ && is_space(*at_))
             ++at_;
+        reached_end_ |= at_ == end_;
     }
 
     const char* at_;
     const char* end_;
+    bool reached_end_ = false;
 };

@@ -34,11 +34,20 @@ std::uint64_t bits_of(double value)
     return bits;
 }
 
-// The records after line 22 as the cursor's reads alone take them, grouped by type.
+// The records as the cursor's reads alone take them, grouped by type.
 std::vector<Bead> read_word_by_word(const std::string& text)
 {
     SceneCursor cursor(text);
-    for (int line = 0; line < 22; ++line)
+    for (int line = 0; line < 18; ++line)
+        cursor.skip_line();
+    double box;
+    for (int word = 0; word < 5; ++word)
+        if (!cursor.skip_word())
+            return {};
+    if (!(cursor.next_number(box) && cursor.skip_char() && cursor.next_number(box) && cursor.skip_char() &&
+          cursor.next_number(box)))
+        return {};
+    for (int line = 0; line < 4; ++line)
         cursor.skip_line();
     std::vector<Bead> by_type[ReadPovFile::TypeCount];
     for (;;) {
@@ -74,6 +83,15 @@ std::string number(std::mt19937_64& random)
     if (random() % 100 == 0)
         return pick(random, odd);
     std::string text = random() % 6 == 0 ? "-" : "";
+    if (random() % 8 == 0) {
+        // Long runs of digits, on both sides of the 15 that the quick path takes.
+        for (unsigned digit = random() % 13; digit > 0; --digit)
+            text += static_cast<char>('0' + random() % 10);
+        text += ".";
+        for (unsigned digit = random() % 13; digit > 0; --digit)
+            text += static_cast<char>('0' + random() % 10);
+        return text == "." || text == "-." ? text + "5" : text;
+    }
     text += std::to_string(random() % 40);
     if (random() % 8)
         text += "." + std::to_string(100000 + random() % 900000).substr(1, 1 + random() % 5);
@@ -82,7 +100,7 @@ std::string number(std::mt19937_64& random)
 
 // Scenes of the simulation's records, with now and then other white space, other number forms,
 // words run together or split, long words and words that nearly match a colour.
-std::string scene(std::mt19937_64& random)
+std::string scene(std::mt19937_64& random, int most_records = 400)
 {
     const std::vector<std::string> spaces = {" ", " ", " ", " ", "\n", "\t", "\r\n", "\v", "\f", "   ", "\n\n"};
     const std::vector<std::string> colours = {"Red}", "Orange}", "Yellow}", "Green}", "Blue}", "BlueViolet}",
@@ -90,7 +108,7 @@ std::string scene(std::mt19937_64& random)
                                               "Red", "red}", "Blue}}", "White}", "Gray20}"};
     SceneText head;
     std::string text = head.str();
-    const int records = static_cast<int>(random() % 400);
+    const int records = static_cast<int>(random() % static_cast<unsigned>(most_records));
     for (int record = 0; record < records; ++record) {
         std::vector<std::string> words = {"sphere", "{", "<", number(random) + ",", number(random) + ",",
                                           number(random), ">", "0.35", "texture", "{", "pigment", "{color",
@@ -117,6 +135,20 @@ std::string scene(std::mt19937_64& random)
     return text;
 }
 
+void expect_read_as_word_by_word(const TempDir& dir, const std::string& text, ReadPovFile::Workspace& workspace,
+                                 std::size_t& beads)
+{
+    const std::string path = dir.write("scene.pov", text);
+    const ReadPovFile read(path, workspace);
+    std::vector<Bead> got;
+    for (std::size_t bead = 0; bead < read.X.size(); ++bead)
+        got.push_back({bits_of(read.X[bead]), bits_of(read.Y[bead]), bits_of(read.Z[bead]), read.ID[bead]});
+    const std::vector<Bead> expected = read_word_by_word(text);
+    ASSERT_EQ(got.size(), expected.size());
+    ASSERT_TRUE(got == expected);
+    beads += got.size();
+}
+
 TEST(ReadPovFile, RecordsReadAsTheWordByWordReadsReadThem)
 {
     TempDir dir;
@@ -125,18 +157,56 @@ TEST(ReadPovFile, RecordsReadAsTheWordByWordReadsReadThem)
     std::size_t beads = 0;
     for (int case_number = 0; case_number < 1500; ++case_number) {
         SCOPED_TRACE("scene " + std::to_string(case_number));
-        const std::string text = scene(random);
-        const std::string path = dir.write("scene.pov", text);
-        const ReadPovFile read(path, workspace);
-        std::vector<Bead> got;
-        for (std::size_t bead = 0; bead < read.X.size(); ++bead)
-            got.push_back({bits_of(read.X[bead]), bits_of(read.Y[bead]), bits_of(read.Z[bead]), read.ID[bead]});
-        const std::vector<Bead> expected = read_word_by_word(text);
-        ASSERT_EQ(got.size(), expected.size());
-        ASSERT_TRUE(got == expected);
-        beads += got.size();
+        expect_read_as_word_by_word(dir, scene(random), workspace, beads);
+        if (HasFatalFailure())
+            return;
     }
     EXPECT_GT(beads, 50000u); // most scenes hold many records before a fault ends them
+}
+
+// The file is read in pieces; records that straddle two pieces, and lines, words and white space
+// longer than a piece, read as in one piece.
+TEST(ReadPovFile, LargeScenesReadInPiecesAsInOne)
+{
+    TempDir dir;
+    std::mt19937_64 random(5);
+    ReadPovFile::Workspace workspace;
+    std::size_t beads = 0;
+    // Records with no fault in them, so that reading goes on to the end.
+    std::string records;
+    const std::vector<std::string> spaces = {" ", " ", " ", "\n", "\t", "\r\n"};
+    for (int record = 0; record < 8000; ++record)
+        for (const std::string& word : {std::string("sphere"), std::string("{"), std::string("<"),
+                                        std::to_string(random() % 30) + "." + std::to_string(random() % 100000) + ",",
+                                        std::to_string(random() % 30) + ",", "-" + std::to_string(random() % 30),
+                                        std::string(">"), std::string("0.35"), std::string("texture"),
+                                        std::string("{"), std::string("pigment"), std::string("{color"),
+                                        pick(random, {"Red}", "Cyan}", "Gray10}", "White}"}), std::string("}"),
+                                        std::string("}")})
+            records += word + pick(random, spaces);
+    const std::string header = SceneText().str();
+    const std::size_t line_19 = header.find("box");
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"many records", header + records},
+        {"a first line longer than a piece", std::string(200000, 'h') + "\n" + header.substr(header.find('\n') + 1) + records},
+        {"box words spread over many lines", header.substr(0, line_19) + std::string(150000, '\n') + header.substr(line_19) + records},
+        {"a word longer than a piece", header + records.substr(0, records.find("sphere", 70000)) +
+                                            " sphere { < 1, 2, 3 > " + std::string(300000, 'w') +
+                                            " x x x x Red} } } " + records},
+        {"white space longer than a piece",
+         header + records.substr(0, records.find("sphere", 1000)) + std::string(140000, ' ') + records},
+        {"a scene cut inside a number", header + records.substr(0, records.find(',', 131072))},
+    };
+    for (const auto& scene_case : cases) {
+        SCOPED_TRACE(scene_case.name);
+        expect_read_as_word_by_word(dir, scene_case.text, workspace, beads);
+        const ReadPovFile fresh(dir.file("scene.pov"));
+        EXPECT_EQ(fresh.X.size(), read_word_by_word(scene_case.text).size());
+    }
+    EXPECT_GT(beads, 5 * 8000u + 1000);
 }
 
 } // namespace
