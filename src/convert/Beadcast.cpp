@@ -161,7 +161,7 @@ Beadcast::Beadcast(const Argument* options)
         const std::string scene_name = SceneName(convert, run_id, frame, jump);
         std::cout << scene_name << "\n";
 
-        const ReadPovFile scene(scene_name, workspace);
+        ReadPovFile scene(scene_name, workspace);
         if (scene.Box.empty()) {
             report_skip(frame, "no scene was read");
         } else if (structure_written && scene.X.size() != structure_beads) {
@@ -192,6 +192,8 @@ Beadcast::Beadcast(const Argument* options)
                 }
             }
         }
+        // The next scene fills this one's memory.
+        workspace.Recycle(scene);
         if (frame == last_frame)
             break;
     }

@@ -210,6 +210,10 @@ bool ReadPovFile::Parse(FileWindow& window, Workspace& workspace)
     for (int type = 1; type < TypeCount; ++type)
         next[type] = next[type - 1] + count[type - 1];
     const std::size_t beads = xs.size();
+    X.swap(workspace.spare_x);
+    Y.swap(workspace.spare_y);
+    Z.swap(workspace.spare_z);
+    ID.swap(workspace.spare_id);
     X.resize(beads);
     Y.resize(beads);
     Z.resize(beads);

@@ -18,12 +18,28 @@ public:
     public:
         Workspace() = default;
 
+        // Takes the four bead lists of a scene the caller is done with (they are left empty), so
+        // that the next scene read with this workspace fills their memory instead of new memory.
+        void Recycle(ReadPovFile& scene)
+        {
+            spare_x = std::move(scene.X);
+            spare_y = std::move(scene.Y);
+            spare_z = std::move(scene.Z);
+            spare_id = std::move(scene.ID);
+            scene.X.clear();
+            scene.Y.clear();
+            scene.Z.clear();
+            scene.ID.clear();
+        }
+
     private:
         friend class ReadPovFile;
         std::unique_ptr<char[]> text;
         std::size_t capacity = 0;
         std::vector<double> x, y, z;
         std::vector<unsigned char> type;
+        std::vector<double> spare_x, spare_y, spare_z;
+        std::vector<int> spare_id;
     };
 
     std::vector<double> Box; // edge lengths along x, y and z
