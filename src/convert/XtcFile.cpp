@@ -71,16 +71,17 @@ bool XtcFile::fits(const std::vector<float>& xyz, float precision)
     constexpr double limit = INT_MAX - 2;
     std::int64_t low[3] = {INT64_MAX, INT64_MAX, INT64_MAX};
     std::int64_t high[3] = {INT64_MIN, INT64_MIN, INT64_MIN};
-    for (std::size_t i = 0; i < natoms * 3; ++i) {
-        const float coordinate = xyz[i];
-        const float scaled = coordinate * precision;
-        const float rounded = static_cast<float>(coordinate >= 0.0f ? scaled + 0.5 : scaled - 0.5);
-        if (!(std::fabs(static_cast<double>(rounded)) <= limit))
-            return false;
-        const std::int64_t value = static_cast<std::int64_t>(rounded);
-        const std::size_t axis = i % 3;
-        low[axis] = std::min(low[axis], value);
-        high[axis] = std::max(high[axis], value);
+    for (std::size_t atom = 0; atom < natoms; ++atom) {
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+            const float coordinate = xyz[3 * atom + axis];
+            const float scaled = coordinate * precision;
+            const float rounded = static_cast<float>(coordinate >= 0.0f ? scaled + 0.5 : scaled - 0.5);
+            if (!(std::fabs(static_cast<double>(rounded)) <= limit))
+                return false;
+            const std::int64_t value = static_cast<std::int64_t>(rounded);
+            low[axis] = std::min(low[axis], value);
+            high[axis] = std::max(high[axis], value);
+        }
     }
     for (int axis = 0; axis < 3; ++axis)
         if (high[axis] - low[axis] >= limit)
