@@ -7,6 +7,8 @@
 #   ./dev.sh sanitize  every test, built with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan)
 #   ./dev.sh fuzz      each libFuzzer target for FUZZ_SECONDS (default 60) under both (build-fuzz)
 #   ./dev.sh valgrind  an end-to-end conversion under valgrind memcheck (build-valgrind)
+# Speed:
+#   ./dev.sh bench [BEADS ...]  the conversion benchmark, bench/run, on the build in build/
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -14,6 +16,7 @@ build_packages=(cmake g++ make python3-mdanalysis)
 test_packages=(googletest libgtest-dev libgmock-dev gromacs python3-mdtraj python3-pymol)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 valgrind_packages=(valgrind)
+bench_packages=(time python3)
 fuzz_targets=(scene_reader scene_number index_reader keyword_lookup command_line)
 
 # Any sanitizer report ends the program at once with an abort, so no test can pass over one.
@@ -122,8 +125,13 @@ valgrind)
     cmake --build build-valgrind -j "$(nproc)" --target beadcast beadcast-make-scenes
     ctest --test-dir build-valgrind --output-on-failure -R '^e2e[.]Memcheck$'
     ;;
+bench)
+    install_missing "${build_packages[@]}" "${bench_packages[@]}"
+    shift
+    bench/run "$@"
+    ;;
 *)
-    echo "usage: ./dev.sh run | test | build | sanitize | fuzz | valgrind" >&2
+    echo "usage: ./dev.sh run | test | build | sanitize | fuzz | valgrind | bench" >&2
     exit 2
     ;;
 esac
