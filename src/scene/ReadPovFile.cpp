@@ -180,16 +180,21 @@ bool ReadPovFile::Parse(FileWindow& window, Workspace& workspace)
     types.clear();
     std::array<std::size_t, TypeCount> count{};
     for (;;) {
-        if (window.rest().size() < RecordScanner::Span && !window.at_end_of_file())
+        if (window.rest().size() < RecordScanner::Needed && !window.at_end_of_file())
             window.read_more();
         const std::string_view text = window.rest();
         RecordScanner::Record record;
-        std::size_t length = text.size() >= RecordScanner::Span ? RecordScanner::scan(text.data(), record) : 0;
+        std::size_t length = text.size() >= RecordScanner::Needed ? RecordScanner::scan(text.data(), record) : 0;
         if (length == 0) {
             SceneCursor cursor(text);
             const bool complete = read_record(cursor, record);
-            if (cursor.reached_end() && window.read_more())
+            // Reading more moves the unread bytes to the front of the buffer, also when it finds the
+            // end of the file, so the record is read again from where it now stands: the colour
+            // word is a view into the buffer.
+            if (cursor.reached_end() && !window.at_end_of_file()) {
+                window.read_more();
                 continue;
+            }
             if (!complete)
                 break;
             length = static_cast<std::size_t>(cursor.position() - text.data());

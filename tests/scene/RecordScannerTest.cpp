@@ -127,8 +127,14 @@ std::string scene(std::mt19937_64& random, int most_records = 400)
         } else if (shape == 41) { // a word too many
             words.insert(words.begin() + static_cast<long>(random() % words.size()), "extra");
         }
-        for (const std::string& word : words)
-            text += word + pick(random, spaces);
+        // Most records as the simulation writes them: single blanks and a line feed.
+        const bool as_written = random() % 10 < 7;
+        std::string written;
+        for (std::size_t word = 0; word < words.size(); ++word)
+            written += words[word] + (!as_written ? pick(random, spaces) : word + 1 < words.size() ? " " : "\n");
+        if (random() % 16 == 0) // one byte of the record changed: a blank, a brace, a digit, a letter ...
+            written[random() % written.size()] = " ,<>{}1.-eE\tx"[random() % 13];
+        text += written;
     }
     if (random() % 4 == 0)
         text.resize(text.size() - random() % (text.size() - head.str().size() + 1));
@@ -155,7 +161,7 @@ TEST(ReadPovFile, RecordsReadAsTheWordByWordReadsReadThem)
     std::mt19937_64 random(20261222);
     ReadPovFile::Workspace workspace;
     std::size_t beads = 0;
-    for (int case_number = 0; case_number < 1500; ++case_number) {
+    for (int case_number = 0; case_number < 2000; ++case_number) {
         SCOPED_TRACE("scene " + std::to_string(case_number));
         expect_read_as_word_by_word(dir, scene(random), workspace, beads);
         if (HasFatalFailure())
