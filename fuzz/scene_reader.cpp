@@ -1,7 +1,10 @@
 // Any bytes as a scene file. The reader must never crash, hang or read out of bounds, and what it
 // returns must keep its promises: three box values, four lists of one length, type indices from 0
 // to 12 in ascending order, finite numbers only. A workspace kept from input to input, as the
-// converter keeps one from frame to frame, must give the same lists as a fresh one.
+// converter keeps one from frame to frame, must give the same lists as a fresh one. And since the
+// reader takes a file in pieces of 64 KiB, the same scene with its first line (which is skipped)
+// made longer, so that the first piece ends at a point of the input chosen by the input's first
+// byte, must read the same again.
 
 #include "ReadPovFile.h"
 #include "Require.h"
@@ -10,6 +13,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -27,10 +31,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static const ScratchFile scene("scene");
     static ReadPovFile::Workspace kept;
+    static std::vector<std::uint8_t> padded;
     scene.write(data, size);
 
     const ReadPovFile fresh(scene.path());
     const ReadPovFile reused(scene.path(), kept);
+
+    constexpr std::size_t piece = std::size_t{1} << 16;
+    const std::size_t cut = size ? data[0] * size / 256 : 0;
+    padded.assign(piece - cut, '/');
+    padded.insert(padded.end(), data, data + size);
+    scene.write(padded.data(), padded.size());
+    const ReadPovFile longer(scene.path(), kept);
 
     FUZZ_REQUIRE(fresh.Box.size() == 3);
     const std::size_t beads = fresh.X.size();
@@ -43,5 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FUZZ_REQUIRE(reused.Box == fresh.Box);
     FUZZ_REQUIRE(reused.X == fresh.X && reused.Y == fresh.Y && reused.Z == fresh.Z && reused.ID == fresh.ID);
+    FUZZ_REQUIRE(longer.Box == fresh.Box);
+    FUZZ_REQUIRE(longer.X == fresh.X && longer.Y == fresh.Y && longer.Z == fresh.Z && longer.ID == fresh.ID);
     return 0;
 }

@@ -101,6 +101,26 @@ class DamagedScenes(SeriesCase):
                 self.assertSkippedMiddleFrame(out, status, why)
 
 
+class SceneEnds(Case):
+    """The last record may end the file without a line feed, with words of any length after its
+    colour word; its colour still names its type."""
+
+    def test_last_record_ending_the_file_keeps_its_colour(self):
+        head = "\n" * 18 + "box { <0,0,0> , < 30, 30, 50 > }\n\n\n\n"
+        last = "sphere { < 1.5, 2.5, 3.5 > 0.35 texture { pigment {color Cyan} %s %s" % ("}" * 40, "}" * 40)
+        for frame, end in ((1, ""), (2, "\n")):
+            with open(self.path(scene_name(1, frame)), "w") as handle:
+                handle.write(head + last + end)
+        want = expected_gro([30, 30, 50], [(COLOURS.index("Cyan}"), 1.5, 2.5, 3.5)])
+        for frame in (1, 2):
+            with self.subTest(frame=frame):
+                out, status = run(["-o", "end", "-id", "1", "-b", str(frame), "-e", str(frame), "-j", "1"],
+                                  self.dir, timeout=ENDS_WITHIN)
+                self.assertEqual(status, 0, out)
+                with open(self.path("end.gro")) as gro:
+                    self.assertEqual(gro.read(), want)
+
+
 class OddNumbers(SeriesCase):
     """What stands where a coordinate belongs: only decimal numbers within a double's range are
     numbers. A record without one ends the scene there; a number read in part keeps its record."""
