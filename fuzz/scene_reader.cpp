@@ -1,10 +1,10 @@
 // Any bytes as a scene file. The reader must never crash, hang or read out of bounds, and what it
 // returns must keep its promises: three box values, four lists of one length, type indices from 0
 // to 12 in ascending order, finite numbers only. A workspace kept from input to input, as the
-// converter keeps one from frame to frame, must give the same lists as a fresh one. And since the
-// reader takes a file in pieces of 64 KiB, the same scene with its first line (which is skipped)
-// made longer, so that the first piece ends at a point of the input chosen by the input's first
-// byte, must read the same again.
+// converter keeps one from frame to frame and hands it each scene's lists back, must give the same
+// lists as a fresh one. And since the reader takes a file in pieces of 64 KiB, the same scene with
+// its first line (which is skipped) made longer, so that the first piece ends at a point of the
+// input chosen by the input's first byte, must read the same again.
 
 #include "ReadPovFile.h"
 #include "Require.h"
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     padded.assign(piece - cut, '/');
     padded.insert(padded.end(), data, data + size);
     scene.write(padded.data(), padded.size());
-    const ReadPovFile longer(scene.path(), kept);
+    ReadPovFile longer(scene.path(), kept);
 
     FUZZ_REQUIRE(fresh.Box.size() == 3);
     const std::size_t beads = fresh.X.size();
@@ -57,5 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_REQUIRE(reused.X == fresh.X && reused.Y == fresh.Y && reused.Z == fresh.Z && reused.ID == fresh.ID);
     FUZZ_REQUIRE(longer.Box == fresh.Box);
     FUZZ_REQUIRE(longer.X == fresh.X && longer.Y == fresh.Y && longer.Z == fresh.Z && longer.ID == fresh.ID);
+    // As the converter does: the lists go back to the workspace, for the next input to fill.
+    kept.Recycle(longer);
     return 0;
 }
