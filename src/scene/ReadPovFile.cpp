@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -17,6 +18,14 @@ namespace {
 // Reads of up to 64 KiB: larger ones copy from the page cache markedly slower, and a window of this
 // size stays in the processor's cache while it is parsed.
 constexpr std::size_t read_size = std::size_t{1} << 16;
+
+// A scene is a regular file, or a pipe that another program writes a scene into. Anything else
+// that opens is none: a folder, or a device such as /dev/zero, whose reading would never end.
+bool is_scene(int fd)
+{
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && (S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode));
+}
 
 // Closes the file at the end of the scope.
 class FileDescriptor {
@@ -124,8 +133,9 @@ void ReadPovFile::Read(const std::string& path, Workspace& workspace)
 {
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     FileWindow window(file.get(), workspace.text, workspace.capacity);
-    // A file that cannot be opened or read (a folder, a read error on the way) gives no lists at all.
-    if (file.get() < 0 || (!window.read_more() && window.failed()) || !Parse(window, workspace)) {
+    // A file that cannot be opened or read (no scene, a read error on the way) gives no lists at all.
+    if (file.get() < 0 || !is_scene(file.get()) || (!window.read_more() && window.failed()) ||
+        !Parse(window, workspace)) {
         Box.clear();
         X.clear();
         Y.clear();

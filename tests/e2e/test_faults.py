@@ -6,8 +6,7 @@ readable by an independent reader."""
 import os
 import random
 import re
-import shutil
-import subprocess
+import threading
 import unittest
 
 import numpy
@@ -73,7 +72,7 @@ class DamagedScenes(SeriesCase):
         eleventh = len(b"\n".join(lines[:HEADER_LINES + 10])) + 1  # where record 10 begins
         junk = random.Random(6).randbytes(64 * 1024)
         cases = [
-            # label, new content of the scene (None: a directory), reason of the skip
+            # label, new content of the scene (or what makes it), reason of the skip
             ("cut inside a coordinate", intact[:eleventh + len("sphere { < 1")], "10 beads"),
             ("cut inside the colour word", intact[:intact.index(b"{color", eleventh) + 9], "10 beads"),
             ("cut after the last brace of a record", intact[:intact.index(b"\n", eleventh)], "11 beads"),
@@ -83,13 +82,18 @@ class DamagedScenes(SeriesCase):
             ("18 lines only", b"\n".join(lines[:18]) + b"\n", "0 beads"),
             ("no line break at all", intact.replace(b"\n", b" "), "0 beads"),
             ("not-a-number box", intact.replace(b"< 30.00000,", b"< nan,", 1), "0 beads"),
-            ("a directory", None, "no scene was read"),
+            ("a directory", os.mkdir, "no scene was read"),
+            # A device never ends; without a check its reading would take all memory.
+            ("a link to /dev/zero", lambda path: os.symlink("/dev/zero", path), "no scene was read"),
         ]
         for label, content, why in cases:
             with self.subTest(label):
-                os.remove(self.scene(2)) if os.path.isfile(self.scene(2)) else os.rmdir(self.scene(2))
-                if content is None:
-                    os.mkdir(self.scene(2))
+                if os.path.isdir(self.scene(2)) and not os.path.islink(self.scene(2)):
+                    os.rmdir(self.scene(2))
+                else:
+                    os.remove(self.scene(2))
+                if callable(content):
+                    content(self.scene(2))
                 else:
                     with open(self.scene(2), "wb") as handle:
                         handle.write(content)
@@ -119,6 +123,31 @@ class SceneEnds(Case):
                 self.assertEqual(status, 0, out)
                 with open(self.path("end.gro")) as gro:
                     self.assertEqual(gro.read(), want)
+
+
+class ScenePipe(SeriesCase):
+    def test_scene_written_into_a_pipe_is_read(self):
+        # A scene may come from a program that writes it into a named pipe, a decompressor say.
+        with open(self.scene(2), "rb") as handle:
+            text = handle.read()
+        os.remove(self.scene(2))
+        os.mkfifo(self.scene(2))
+
+        def write():
+            with open(self.scene(2), "wb") as pipe:
+                pipe.write(text)
+
+        writer = threading.Thread(target=write, daemon=True)
+        writer.start()
+        out, status = self.convert()
+        writer.join(ENDS_WITHIN)
+        self.assertEqual(status, 0, out)
+        os.remove(self.scene(2))
+        with open(self.scene(2), "wb") as handle:
+            handle.write(text)
+        frames = read_xtc(self.path("out.xtc"))
+        self.assertEqual(len(frames), 3)
+        self.assertFrameMatches(frames[1], 1, 2.0, self.scene(2))
 
 
 class OddNumbers(SeriesCase):
