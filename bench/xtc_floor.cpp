@@ -69,7 +69,7 @@ int type_of(const std::string& word)
     return 12;
 }
 
-// Reads a scene as the simulation writes it: the box after the fifth word of line 19, then records
+// Reads a scene as the scene generator writes it: the box after the fifth word of line 19, then records
 // "sphere { < x, y, z > 0.35 texture { pigment {color Red} } }" of 15 words, with x, y and z in
 // words 4 to 6 (strtod stops at the comma) and the colour in word 13.
 bool read_scene(const char* path, Frame& frame)

@@ -85,7 +85,10 @@ public:
             length_ -= start;
             start = 0;
         }
-        if (capacity_ - length_ < read_size / 2) {
+        // A step longer than a piece (a huge word) is read again after every read, so a read takes
+        // at least as much as is already waiting: the bytes looked at stay linear in the step's length.
+        const std::size_t piece = std::max(read_size, length_);
+        if (capacity_ - length_ < std::max(read_size / 2, length_)) {
             const std::size_t grown = std::max(capacity_ * 2, read_size);
             std::unique_ptr<char[]> larger(new char[grown]);
             if (length_)
@@ -94,7 +97,7 @@ public:
             capacity_ = grown;
         }
         for (;;) {
-            const ssize_t got = ::read(fd_, buffer_.get() + length_, std::min(capacity_ - length_, read_size));
+            const ssize_t got = ::read(fd_, buffer_.get() + length_, std::min(capacity_ - length_, piece));
             if (got < 0 && errno == EINTR)
                 continue;
             if (got <= 0) {
@@ -190,11 +193,11 @@ bool ReadPovFile::Parse(FileWindow& window, Workspace& workspace)
     types.clear();
     std::array<std::size_t, TypeCount> count{};
     for (;;) {
-        if (window.rest().size() < RecordScanner::Needed && !window.at_end_of_file())
+        if (window.rest().size() < RecordScanner::Span && !window.at_end_of_file())
             window.read_more();
         const std::string_view text = window.rest();
         RecordScanner::Record record;
-        std::size_t length = text.size() >= RecordScanner::Needed ? RecordScanner::scan(text.data(), record) : 0;
+        std::size_t length = text.size() >= RecordScanner::Span ? RecordScanner::scan(text.data(), record) : 0;
         if (length == 0) {
             SceneCursor cursor(text);
             const bool complete = read_record(cursor, record);

@@ -5,82 +5,32 @@
 #include <cfloat>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-// The quick ways through one bead record. A record written exactly as the simulation writes it is
-// compared piece by piece with that text. Any other record of the usual shape is read from marks of
-// which of the next Span bytes are white space, which give the start and end of every word without
-// testing byte after byte. Both read exactly what the cursor's word and number reads would read, and
-// give up, leaving the record to the cursor, whenever it could differ: a record that reaches the end
-// of the span, a number with an exponent or with more than 15 digits, a number position that holds
-// no number.
+// The quick way through one bead record of the usual shape. It looks at the next Span bytes once,
+// marks which of them are white space, and takes the start and end of every word from those marks
+// instead of testing byte after byte. It reads exactly what the cursor's word and number reads would
+// read, and gives up, leaving the record to the cursor, whenever it could differ: a record that
+// reaches the end of the span, a number with an exponent or with more than 15 digits, a number
+// position that holds no number.
 class RecordScanner {
 public:
     static constexpr unsigned Span = 128;
-    // The bytes that must be readable from the start of a record.
-    static constexpr unsigned Needed = 192;
 
     struct Record {
         double x, y, z;
         std::string_view colour;
     };
 
-    // Reads the record that starts at `text`, of which at least Needed bytes are readable. Returns
+    // Reads the record that starts at `text`, of which at least Span bytes are readable. Returns
     // the length it took, up to the white space after its 17th token, or 0 to leave it to the cursor.
-    static std::size_t scan(const char* text, Record& record)
-    {
-        const std::size_t written = scan_as_written(text, record);
-        return written ? written : scan_words(text, record);
-    }
+    static std::size_t scan(const char* text, Record& record) { return scan_words(text, record); }
 
 private:
-    // "sphere { < x, y, z > R texture { pigment {color C} } }" with single blanks, after a little
-    // white space: the words the layout ignores are compared as text, R is any short word.
-    static std::size_t scan_as_written(const char* text, Record& record)
-    {
-        unsigned p = 0;
-        while (p < 4 && SceneCursor::is_space(text[p]))
-            ++p;
-        if (!same(text + p, "sphere { < "))
-            return 0;
-        p += 11;
-        if (!(p = number_then(text, p, record.x, ", ")) || !(p = number_then(text, p, record.y, ", ")) ||
-            !(p = number_then(text, p, record.z, " > ")))
-            return 0;
-        const unsigned radius = p;
-        while (p < radius + 12 && !SceneCursor::is_space(text[p]))
-            ++p;
-        if (p == radius || !same(text + p, " texture { pigment {color "))
-            return 0;
-        p += 26;
-        const unsigned colour = p;
-        while (p < colour + 12 && !SceneCursor::is_space(text[p]))
-            ++p;
-        if (p == colour || !same(text + p, " } }") || !SceneCursor::is_space(text[p + 4]))
-            return 0;
-        record.colour = std::string_view(text + colour, p - colour);
-        return p + 4;
-    }
-
-    template <std::size_t N>
-    static bool same(const char* text, const char (&expected)[N])
-    {
-        return std::memcmp(text, expected, N - 1) == 0;
-    }
-
-    // A number, then exactly the text `after`; where that text ends, or 0.
-    template <std::size_t N>
-    static unsigned number_then(const char* text, unsigned p, double& value, const char (&after)[N])
-    {
-        const unsigned end = number(text, p, value);
-        return end && same(text + end, after) ? end + static_cast<unsigned>(N - 1) : 0;
-    }
-
     static std::size_t scan_words(const char* text, Record& record)
     {
         const Words words(text);

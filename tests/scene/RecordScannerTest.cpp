@@ -127,7 +127,7 @@ std::string scene(std::mt19937_64& random, int most_records = 400)
         } else if (shape == 41) { // a word too many
             words.insert(words.begin() + static_cast<long>(random() % words.size()), "extra");
         }
-        // Most records as the simulation writes them: single blanks and a line feed.
+        // Most records with single blanks and a line feed, the others with random white space.
         const bool as_written = random() % 10 < 7;
         std::string written;
         for (std::size_t word = 0; word < words.size(); ++word)
