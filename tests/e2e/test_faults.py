@@ -6,6 +6,7 @@ readable by an independent reader."""
 import os
 import random
 import re
+import resource
 import threading
 import unittest
 
@@ -268,6 +269,13 @@ class HugeScenes(SeriesCase):
 
     WORD = 60 * 1000 * 1000
 
+    def cpu_seconds_of(self, convert):
+        """Runs the conversion; returns its result and the processor time the program took."""
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
+        result = convert()
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        return result, (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+
     def test_sixty_megabyte_words(self):
         with open(self.scene(2), "rb") as handle:
             lines = handle.read().split(b"\n")
@@ -280,12 +288,22 @@ class HugeScenes(SeriesCase):
             ("a word where the records stand", lambda: head + b"x" * self.WORD, "0 beads"),
             ("the whole file one word", lambda: b"y" * self.WORD, "0 beads"),
         ]
+        # The cost of reading as many bytes of ordinary records, measured side by side: a long word
+        # may cost a few times that (it is converted as a number, or looked at more than once), but
+        # not the square of its length, which is a hundred times that and more.
+        make_scenes(self.dir, id=2, first=1, last=1, jump=1, beads=800 * 1000, decimals=3, seed=3)
+        (_, status), ordinary = self.cpu_seconds_of(
+            lambda: run(["-o", "ordinary", "-id", "2", "-b", "1", "-e", "1", "-j", "1"], self.dir,
+                        timeout=ENDS_WITHIN))
+        self.assertEqual(status, 0)
         for label, content, why in cases:
             with self.subTest(label):
                 with open(self.scene(2), "wb") as handle:
                     handle.write(content())
-                out, status = self.convert()
+                (out, status), cost = self.cpu_seconds_of(self.convert)
                 self.assertSkippedMiddleFrame(out, status, why + ", but the structure file has %d" % self.BEADS)
+                self.assertLess(cost, 10 * ordinary + 1.0,
+                                "%.2f s against %.2f s for ordinary records" % (cost, ordinary))
 
     def test_sixty_megabyte_colour_word_is_an_unknown_colour(self):
         self.edit_record(2, 0, record("1.5", "2.5", "3.5", "Z" * self.WORD + "}"))
