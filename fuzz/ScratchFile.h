@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 // One temporary file per fuzzing process, rewritten with every input: the readers under test take
-// a file name, not bytes. Removed when the process ends normally.
+// a file name, not bytes. The file is unlinked as soon as it exists and named through this
+// process's open descriptor, so nothing is left behind however the process ends (a crash, or
+// libFuzzer stopping a worker).
 class ScratchFile {
 public:
     explicit ScratchFile(const char* label)
@@ -21,30 +23,38 @@ public:
         else if (!folder || !*folder)
             folder = "/tmp";
         std::string pattern = std::string(folder) + "/beadcast-fuzz-" + label + "-XXXXXX";
-        const int fd = ::mkstemp(pattern.data());
-        if (fd < 0) {
+        fd_ = ::mkstemp(pattern.data());
+        if (fd_ < 0) {
             std::perror("mkstemp");
             std::abort();
         }
-        ::close(fd);
-        path_ = pattern;
+        ::unlink(pattern.c_str());
+        path_ = "/proc/self/fd/" + std::to_string(fd_);
     }
     ScratchFile(const ScratchFile&) = delete;
     ScratchFile& operator=(const ScratchFile&) = delete;
-    ~ScratchFile() { ::unlink(path_.c_str()); }
+    ~ScratchFile() { ::close(fd_); }
 
     // Replaces the file's content with these bytes.
     void write(const std::uint8_t* data, std::size_t size) const
     {
-        std::FILE* file = std::fopen(path_.c_str(), "wb");
-        if (!file || (size && std::fwrite(data, 1, size, file) != size) || std::fclose(file) != 0) {
-            std::perror(path_.c_str());
+        if (::ftruncate(fd_, 0) != 0) {
+            std::perror("ftruncate");
             std::abort();
+        }
+        for (std::size_t done = 0; done < size;) {
+            const ssize_t wrote = ::pwrite(fd_, data + done, size - done, static_cast<off_t>(done));
+            if (wrote <= 0) {
+                std::perror("pwrite");
+                std::abort();
+            }
+            done += static_cast<std::size_t>(wrote);
         }
     }
 
     const std::string& path() const { return path_; }
 
 private:
+    int fd_ = -1;
     std::string path_;
 };
