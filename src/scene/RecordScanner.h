@@ -28,10 +28,7 @@ public:
 
     // Reads the record that starts at `text`, of which at least Span bytes are readable. Returns
     // the length it took, up to the white space after its 17th token, or 0 to leave it to the cursor.
-    static std::size_t scan(const char* text, Record& record) { return scan_words(text, record); }
-
-private:
-    static std::size_t scan_words(const char* text, Record& record)
+    static std::size_t scan(const char* text, Record& record)
     {
         const Words words(text);
         // Positions 1 to 3 are whole words. A number takes the start of the next word; the word after
@@ -54,6 +51,8 @@ private:
         record.colour = std::string_view(text + colour, words.end[word] - colour);
         return words.end[word + 2];
     }
+
+private:
 
     // Where the white space after each of the first words of the span begins, for the words that
     // end inside the span (`complete` of them, at most Enough), and where each word starts.
@@ -148,10 +147,7 @@ private:
         if (count == 0 || count > 15 || text[p] == 'e' || text[p] == 'E')
             return 0;
 #if FLT_EVAL_METHOD == 0
-        static constexpr double powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-        // Fewer than 16 digits fit a signed integer, whose conversion needs no test of the top bit.
-        const double magnitude = static_cast<double>(static_cast<std::int64_t>(mantissa)) / powers_of_ten[places];
+        const double magnitude = scene_text::short_decimal(mantissa, places);
         value = negative ? -magnitude : magnitude;
         return p;
 #else

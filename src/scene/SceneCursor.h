@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <charconv>
+#include <cstddef>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +21,19 @@ struct SpaceTable {
     constexpr bool operator[](unsigned char c) const { return flags[c]; }
 };
 inline constexpr SpaceTable space_table{};
+
+#if FLT_EVAL_METHOD == 0
+// The value of a decimal of at most 15 digits, `places` of them after the point. Both the digits
+// and the power of ten are exact doubles, so one correctly rounded division gives the double
+// nearest to the decimal, which is what from_chars gives.
+inline double short_decimal(std::uint64_t digits, std::size_t places)
+{
+    static constexpr double powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    // Fewer than 16 digits fit a signed integer, whose conversion needs no test of the top bit.
+    return static_cast<double>(static_cast<std::int64_t>(digits)) / powers_of_ten[places];
+}
+#endif
 } // namespace scene_text
 
 // A cursor over the text of a scene file with the four reads the layout is made of:
@@ -117,12 +131,7 @@ public:
         }
 #if FLT_EVAL_METHOD == 0
         if (!exponent_read && count <= 15) {
-            // Up to 15 digits and 15 places, both the digits and the power of ten are exact doubles,
-            // and one correctly rounded division gives the double nearest to the decimal, which is
-            // what from_chars gives.
-            static constexpr double powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-            const double magnitude = static_cast<double>(mantissa) / powers_of_ten[places];
+            const double magnitude = scene_text::short_decimal(mantissa, places);
             value = *start == '-' ? -magnitude : magnitude;
             at_ = p;
             return true;
@@ -147,11 +156,8 @@ public:
 
     static bool is_space(char c) { return scene_text::space_table[static_cast<unsigned char>(c)]; }
 
-    // Where the next read starts and how much text is left after it; skip passes over text that
-    // was read by other means.
+    // Where the next read starts.
     const char* position() const { return at_; }
-    std::size_t left() const { return static_cast<std::size_t>(end_ - at_); }
-    void skip(std::size_t length) { at_ += length; }
     bool reached_end() const { return reached_end_; }
 
 private:
