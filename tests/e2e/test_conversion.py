@@ -77,8 +77,9 @@ class SceneLayouts(Case):
         plain_name = self.path(scene_name(1, 1))
         with open(plain_name, "rb") as handle:
             plain = handle.read()
-        head = b"".join(plain.split(b"\n")[:22]) and b"\n".join(plain.split(b"\n")[:22]) + b"\n"
-        records = plain.split(b"\n")[22:]
+        lines = plain.split(b"\n")
+        head = b"\n".join(lines[:22]) + b"\n"
+        records = lines[22:]
         variants = {
             "crlf": plain.replace(b"\n", b"\r\n"),
             "no final line feed": plain.rstrip(b"\n"),
