@@ -1,6 +1,5 @@
 #include "ReadPovFile.h"
 
-#include "RecordScanner.h"
 #include "SceneCursor.h"
 
 #include <algorithm>
@@ -44,20 +43,6 @@ private:
     int fd_;
 };
 
-// The word-by-word reading of one bead record: 17 tokens with x, y and z at positions 4, 6 and 8
-// and the colour word at 15.
-bool read_record(SceneCursor& cursor, RecordScanner::Record& record)
-{
-    if (!(cursor.skip_word() && cursor.skip_word() && cursor.skip_word() && cursor.next_number(record.x) &&
-          cursor.skip_word() && cursor.next_number(record.y) && cursor.skip_word() &&
-          cursor.next_number(record.z)))
-        return false;
-    for (int position = 9; position <= 14; ++position)
-        if (!cursor.skip_word())
-            return false;
-    return cursor.next_word(record.colour) && cursor.skip_word() && cursor.skip_word();
-}
-
 } // namespace
 
 // The part of a scene file read so far that is not yet parsed: the bytes from `start` to `length`
@@ -90,7 +75,8 @@ public:
         const std::size_t piece = std::max(read_size, length_);
         if (capacity_ - length_ < std::max(read_size / 2, length_)) {
             const std::size_t grown = std::max(capacity_ * 2, read_size);
-            std::unique_ptr<char[]> larger(new char[grown]);
+            // Zeroed, padding included: the record scanner loads a few bytes past the text.
+            std::unique_ptr<char[]> larger(new char[grown + RecordScanner::Padding]());
             if (length_)
                 std::memcpy(larger.get(), buffer_.get(), length_);
             buffer_ = std::move(larger);
@@ -182,52 +168,49 @@ bool ReadPovFile::Parse(FileWindow& window, Workspace& workspace)
         return true;
 
     // Bead records; reading ends at the first record that is cut short or lacks a number, and that
-    // record is dropped.
-    auto& xs = workspace.x;
-    auto& ys = workspace.y;
-    auto& zs = workspace.z;
-    auto& types = workspace.type;
-    xs.clear();
-    ys.clear();
-    zs.clear();
-    types.clear();
-    std::array<std::size_t, TypeCount> count{};
+    // record is dropped. Records of the usual shape are read many at a time; any other, and the last
+    // ones of what was read, word by word.
+    auto& records = workspace.records;
+    records.clear();
     for (;;) {
-        if (window.rest().size() < RecordScanner::Span && !window.at_end_of_file())
-            window.read_more();
         const std::string_view text = window.rest();
-        RecordScanner::Record record;
-        std::size_t length = text.size() >= RecordScanner::Span ? RecordScanner::scan(text.data(), record) : 0;
-        if (length == 0) {
-            SceneCursor cursor(text);
-            const bool complete = read_record(cursor, record);
-            // Reading more moves the unread bytes to the front of the buffer, also when it finds the
-            // end of the file, so the record is read again from where it now stands: the colour
-            // word is a view into the buffer.
-            if (cursor.reached_end() && !window.at_end_of_file()) {
-                window.read_more();
-                continue;
-            }
-            if (!complete)
-                break;
-            length = static_cast<std::size_t>(cursor.position() - text.data());
+        const RecordScanner::Result result = RecordScanner::scan(text.data(), text.size(), records);
+        window.start += result.length;
+        if (result.stop == RecordScanner::Stop::EndOfText && !window.at_end_of_file()) {
+            window.read_more();
+            continue;
         }
-        window.start += length;
-        const int type = TypeIndex(record.colour);
-        xs.push_back(record.x);
-        ys.push_back(record.y);
-        zs.push_back(record.z);
-        types.push_back(static_cast<unsigned char>(type));
-        ++count[type];
+        const std::string_view rest = window.rest();
+        SceneCursor cursor(rest);
+        double x, y, z;
+        std::string_view colour;
+        const bool complete = RecordScanner::read_record(cursor, x, y, z, colour);
+        // Reading more moves the unread bytes to the front of the buffer, also when it finds the
+        // end of the file, so the record is read again from where it now stands: the colour
+        // word is a view into the buffer.
+        if (cursor.reached_end() && !window.at_end_of_file()) {
+            window.read_more();
+            continue;
+        }
+        if (!complete)
+            break;
+        window.start += static_cast<std::size_t>(cursor.position() - rest.data());
+        records.append(x, y, z, TypeIndex(colour));
     }
     if (window.failed())
         return false;
 
     // Group by type with one stable counting pass: each type's beads start where the smaller types end.
+    static_assert(RecordScanner::Records::TypeCount == TypeCount, "one type index per colour word, and 12");
+    const auto& count = records.count;
     std::array<std::size_t, TypeCount> next{};
     for (int type = 1; type < TypeCount; ++type)
         next[type] = next[type - 1] + count[type - 1];
-    const std::size_t beads = xs.size();
+    const std::size_t beads = records.size();
+    const double* const xs = records.x();
+    const double* const ys = records.y();
+    const double* const zs = records.z();
+    const unsigned char* const types = records.type();
     X.swap(workspace.spare_x);
     Y.swap(workspace.spare_y);
     Z.swap(workspace.spare_z);

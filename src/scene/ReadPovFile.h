@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RecordScanner.h"
+
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -36,8 +38,7 @@ public:
         friend class ReadPovFile;
         std::unique_ptr<char[]> text;
         std::size_t capacity = 0;
-        std::vector<double> x, y, z;
-        std::vector<unsigned char> type;
+        RecordScanner::Records records; // in file order, before they are grouped by type
         std::vector<double> spare_x, spare_y, spare_z;
         std::vector<int> spare_id;
     };
