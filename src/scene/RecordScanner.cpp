@@ -167,8 +167,9 @@ struct Portable {
     }
 
     // A number at the start of a word: sign, at most seven digits, and a point with at most seven
-    // digits after it. Gives where it ends, or nullptr for every other form, which the cursor reads.
-    static const char* number(const char* text, double& value)
+    // digits after it. Gives 1 when it is the whole word, 0 when the word goes on after it, and -1 for
+    // every other form, which the cursor reads.
+    static int number(const char* text, double& value)
     {
 #if FLT_EVAL_METHOD == 0
         static constexpr std::uint64_t powers_of_ten[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
@@ -186,14 +187,14 @@ struct Portable {
             end += 1 + places;
         }
         if (whole + places == 0 || whole == 8 || places == 8 || (*end | 0x20) == 'e')
-            return nullptr;
+            return -1;
         const double magnitude = scene_text::short_decimal(digits, places);
         value = negative ? -magnitude : magnitude;
-        return end;
+        return SceneCursor::is_space(*end) ? 1 : 0;
 #else
         (void)text;
         (void)value;
-        return nullptr;
+        return -1;
 #endif
     }
 
@@ -278,29 +279,36 @@ struct Wide {
     }
 
     // A number at the start of a word: sign, then at most 15 digits with or without a point within
-    // the next 16 bytes, and no exponent. Gives where it ends, or nullptr for every other form.
-    WIDE_TARGET static const char* number(const char* text, double& value)
+    // the first 16 bytes, and no exponent. Everything is taken from marks of those 16 bytes, so that
+    // no read waits for where the one before ended.
+    WIDE_TARGET static int number(const char* text, double& value)
     {
 #if FLT_EVAL_METHOD == 0
-        const bool negative = *text == '-';
-        text += (*text == '-') | (*text == '+');
+        const char sign = *text;
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
         const __m128i values = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-        const auto digit = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values)));
-        const unsigned other = ~digit; // no digit, and every bit from 16 on
+        const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
+        const auto marks = [](__m128i set) { return static_cast<unsigned>(_mm_movemask_epi8(set)); };
+        const unsigned digit = marks(is_digit);
+        const unsigned point_at = marks(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')));
+        const unsigned exponent_at = marks(_mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('e')));
+        const __m128i table = _mm_setr_epi8(' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0);
+        const unsigned space_at = marks(_mm_cmpeq_epi8(_mm_shuffle_epi8(table, bytes), bytes));
+        const unsigned signed_number = (sign == '-') | (sign == '+');
+        const unsigned other = ~digit & ~signed_number; // no digit, and every bit from 16 on
         const auto point = static_cast<unsigned>(__builtin_ctz(other));
-        const unsigned has_point = text[point] == '.';
+        const unsigned has_point = (point_at >> point) & 1;
         const auto end = static_cast<unsigned>(__builtin_ctz(other & ~(has_point << point)));
-        const unsigned count = end - has_point;
-        if (count == 0 || end >= 16 || (text[end] | 0x20) == 'e')
-            return nullptr;
+        const unsigned count = end - has_point - signed_number;
+        if (count == 0 || end >= 16 || ((exponent_at >> end) & 1))
+            return -1;
         // The digits move to the end of the register, those after the point one byte less far, and
-        // zeros (shuffle indices with the top bit set) come before them.
+        // zeros come before them: shuffle indices with the top bit set, and the sign, which is cleared
+        // with every byte that is no digit.
         const __m128i iota = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-        __m128i index = _mm_add_epi8(iota, _mm_set1_epi8(static_cast<char>(count - 16)));
+        __m128i index = _mm_add_epi8(iota, _mm_set1_epi8(static_cast<char>(count + signed_number - 16)));
         index = _mm_sub_epi8(index, _mm_cmpgt_epi8(index, _mm_set1_epi8(static_cast<char>(point - 1))));
-        const __m128i digits = _mm_shuffle_epi8(values, index);
+        const __m128i digits = _mm_shuffle_epi8(_mm_and_si128(values, is_digit), index);
         const __m128i pairs =
             _mm_maddubs_epi16(digits, _mm_setr_epi8(10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1));
         const __m128i fours = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1));
@@ -308,13 +316,13 @@ struct Wide {
         const __m128i eights = _mm_madd_epi16(packed, _mm_setr_epi16(10000, 1, 10000, 1, 10000, 1, 10000, 1));
         const auto halves = static_cast<std::uint64_t>(_mm_cvtsi128_si64(eights));
         const std::uint64_t mantissa = (halves & 0xFFFFFFFFu) * 100000000u + (halves >> 32);
-        const double magnitude = scene_text::short_decimal(mantissa, count - point);
-        value = negative ? -magnitude : magnitude;
-        return text + end;
+        const double magnitude = scene_text::short_decimal(mantissa, end - point - has_point);
+        value = sign == '-' ? -magnitude : magnitude;
+        return static_cast<int>((space_at >> end) & 1);
 #else
         (void)text;
         (void)value;
-        return nullptr;
+        return -1;
 #endif
     }
 
@@ -367,13 +375,11 @@ inline RecordScanner::Result scan_with(const char* text, std::size_t length, Rec
             // the shape they show must then be the one assumed.
             double centre[3];
             const Shape& guess = shapes[assumed];
-            const char* const x_end = Kernel::number(at + starts[word + 3], centre[0]);
-            const char* const y_end = Kernel::number(at + starts[word + guess.y], centre[1]);
-            const char* const z_end = Kernel::number(at + starts[word + guess.z], centre[2]);
-            if (x_end && y_end && z_end &&
-                (static_cast<unsigned>(SceneCursor::is_space(*x_end)) |
-                 static_cast<unsigned>(SceneCursor::is_space(*y_end)) << 1 |
-                 static_cast<unsigned>(SceneCursor::is_space(*z_end)) << 2) == assumed) {
+            const int x_whole = Kernel::number(at + starts[word + 3], centre[0]);
+            const int y_whole = Kernel::number(at + starts[word + guess.y], centre[1]);
+            const int z_whole = Kernel::number(at + starts[word + guess.z], centre[2]);
+            if (x_whole >= 0 && y_whole >= 0 && z_whole >= 0 &&
+                static_cast<unsigned>(x_whole | y_whole << 1 | z_whole << 2) == assumed) {
                 out.append(centre[0], centre[1], centre[2], Kernel::colour_type(at + starts[word + guess.colour]));
                 word += guess.next;
                 resume = starts[word];
@@ -385,15 +391,15 @@ inline RecordScanner::Result scan_with(const char* text, std::size_t length, Rec
             bool usual = true;
             for (unsigned axis = 0; usual && axis < 3;) {
                 const unsigned first[3] = {3, shapes[shape].y, shapes[shape].z};
-                const char* end[3];
+                int whole_word[3];
                 for (unsigned k = 0; k < 3; ++k)
-                    end[k] = Kernel::number(at + starts[word + first[k]], centre[k]);
+                    whole_word[k] = Kernel::number(at + starts[word + first[k]], centre[k]);
                 for (; axis < 3; ++axis) {
-                    if (!end[axis]) {
+                    if (whole_word[axis] < 0) {
                         usual = false;
                         break;
                     }
-                    const unsigned whole = SceneCursor::is_space(*end[axis]) ? 1u << axis : 0u;
+                    const unsigned whole = static_cast<unsigned>(whole_word[axis]) << axis;
                     if (whole != (shape & (1u << axis))) {
                         shape ^= 1u << axis;
                         break;
