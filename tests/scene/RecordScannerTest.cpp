@@ -3,6 +3,7 @@
 // for bit, and the same place where reading ends.
 
 #include "ReadPovFile.h"
+#include "RecordScanner.h"
 #include "SceneCursor.h"
 
 #include "SceneText.h"
@@ -98,20 +99,39 @@ std::string number(std::mt19937_64& random)
     return text;
 }
 
-// Scenes of the simulation's records, with now and then other white space, other number forms,
+// A number of any length, with or without sign and point, now and then with an exponent or none
+// at all, and something that may or may not continue it directly after it.
+std::string any_number(std::mt19937_64& random)
+{
+    std::string text = pick(random, {"", "", "", "-", "+"});
+    for (unsigned digit = random() % 17; digit > 0; --digit)
+        text += static_cast<char>('0' + random() % 10);
+    if (random() % 4) {
+        text += ".";
+        for (unsigned digit = random() % 17; digit > 0; --digit)
+            text += static_cast<char>('0' + random() % 10);
+    }
+    if (random() % 16 == 0)
+        text += pick(random, {"e5", "E-3", "e", "e+", "E12"});
+    return text;
+}
+
+// Records of the simulation's shape, with now and then other white space, other number forms,
 // words run together or split, long words and words that nearly match a colour.
-std::string scene(std::mt19937_64& random, int most_records = 400)
+std::string records(std::mt19937_64& random, int most_records, bool any_numbers = false)
 {
     const std::vector<std::string> spaces = {" ", " ", " ", " ", "\n", "\t", "\r\n", "\v", "\f", "   ", "\n\n"};
     const std::vector<std::string> colours = {"Red}", "Orange}", "Yellow}", "Green}", "Blue}", "BlueViolet}",
                                               "Violet}", "Cyan}", "Magenta}", "Gray05}", "Gray10}", "Gray15}",
-                                              "Red", "red}", "Blue}}", "White}", "Gray20}"};
-    SceneText head;
-    std::string text = head.str();
+                                              "Red", "red}", "Blue}}", "White}", "Gray20}", "Gray05", "Gray1}",
+                                              "BlueViolet", "BlueVioletX}", "Magenta}}", "Cyan}x", "Gray15}}",
+                                              "MagentaMagenta}}", "BlueVioletBlueViolet}"};
+    const auto a_number = [&random, any_numbers] { return any_numbers ? any_number(random) : number(random); };
+    std::string text;
     const int records = static_cast<int>(random() % static_cast<unsigned>(most_records));
     for (int record = 0; record < records; ++record) {
-        std::vector<std::string> words = {"sphere", "{", "<", number(random) + ",", number(random) + ",",
-                                          number(random), ">", "0.35", "texture", "{", "pigment", "{color",
+        std::vector<std::string> words = {"sphere", "{", "<", a_number() + ",", a_number() + ",",
+                                          a_number(), ">", "0.35", "texture", "{", "pigment", "{color",
                                           pick(random, colours), "}", "}"};
         const unsigned shape = random() % 400;
         if (shape < 20) { // separators as words of their own
@@ -136,9 +156,16 @@ std::string scene(std::mt19937_64& random, int most_records = 400)
             written[random() % written.size()] = " ,<>{}1.-eE\tx"[random() % 13];
         text += written;
     }
-    if (random() % 4 == 0)
-        text.resize(text.size() - random() % (text.size() - head.str().size() + 1));
     return text;
+}
+
+// Scenes of such records, now and then cut anywhere after the header.
+std::string scene(std::mt19937_64& random, int most_records = 400)
+{
+    std::string text = records(random, most_records);
+    if (random() % 4 == 0)
+        text.resize(text.size() - random() % (text.size() + 1));
+    return SceneText().str() + text;
 }
 
 void expect_read_as_word_by_word(const TempDir& dir, const std::string& text, ReadPovFile::Workspace& workspace,
@@ -168,6 +195,78 @@ TEST(ReadPovFile, RecordsReadAsTheWordByWordReadsReadThem)
             return;
     }
     EXPECT_GT(beads, 50000u); // most scenes hold many records before a fault ends them
+}
+
+// Both kernels of the record scanner read the records the cursor reads, bit for bit, stop where
+// the cursor would go on (only white space between), and agree with each other on why they stop. The bytes after the text are random: nothing may depend on them.
+TEST(RecordScanner, KernelsReadWhatTheCursorReads)
+{
+    std::mt19937_64 random(77);
+    std::size_t beads = 0;
+    for (int case_number = 0; case_number < 3000; ++case_number) {
+        SCOPED_TRACE("text " + std::to_string(case_number));
+        std::string text = records(random, 300, case_number % 2 == 1);
+        text.resize(text.size() - random() % (text.size() / 8 + 1));
+        std::string buffer = text;
+        for (std::size_t extra = 0; extra < RecordScanner::Padding; ++extra)
+            buffer += "0123456789 .-e\n"[random() % 16];
+
+        RecordScanner::Result result[2];
+        std::vector<Bead> read[2];
+        const RecordScanner::Kernel kernels[] = {RecordScanner::Kernel::Portable, RecordScanner::Kernel::Wide};
+        for (int kernel = 0; kernel < 2; ++kernel) {
+            RecordScanner::Records scanned;
+            scanned.clear();
+            result[kernel] = RecordScanner::scan(buffer.data(), text.size(), scanned, kernels[kernel]);
+            for (std::size_t bead = 0; bead < scanned.size(); ++bead)
+                read[kernel].push_back({bits_of(scanned.x()[bead]), bits_of(scanned.y()[bead]),
+                                        bits_of(scanned.z()[bead]), scanned.type()[bead]});
+        }
+        ASSERT_EQ(read[0].size(), read[1].size());
+        ASSERT_TRUE(read[0] == read[1]);
+        ASSERT_EQ(result[0].stop, result[1].stop);
+
+        SceneCursor cursor(text);
+        for (const Bead& bead : read[0]) {
+            double x, y, z;
+            std::string_view colour;
+            ASSERT_TRUE(RecordScanner::read_record(cursor, x, y, z, colour));
+            ASSERT_TRUE(bead == (Bead{bits_of(x), bits_of(y), bits_of(z), ReadPovFile::TypeIndex(colour)}));
+        }
+        const auto cursor_at = static_cast<std::size_t>(cursor.position() - text.data());
+        for (const RecordScanner::Result& stopped : result) {
+            ASSERT_LE(cursor_at, stopped.length);
+            ASSERT_LE(stopped.length, text.size());
+            for (std::size_t at = cursor_at; at < stopped.length; ++at)
+                ASSERT_TRUE(SceneCursor::is_space(text[at])) << at;
+            if (stopped.stop == RecordScanner::Stop::EndOfText) {
+                // Stopped for want of text: fewer words are left than a record may take.
+                SceneCursor rest(std::string_view(text).substr(stopped.length));
+                int words = 0;
+                while (rest.skip_word())
+                    ++words;
+                EXPECT_LT(words, 18);
+            }
+        }
+        beads += read[0].size();
+    }
+    EXPECT_GT(beads, 30000u); // most texts hold many records before a fault stops the scan
+}
+
+// Every colour word and many near ones, the longest ones included, give the type index of their
+// word whatever follows the white space after them.
+TEST(RecordScanner, ColourWordsGiveTheirTypeIndex)
+{
+    const std::string words[] = {"Red}", "Orange}", "Yellow}", "Green}", "Blue}", "BlueViolet}", "Violet}", "Cyan}",
+                                 "Magenta}", "Gray05}", "Gray10}", "Gray15}", "Red", "Red}}", "red}", "Gray05",
+                                 "Gray25}", "Grey10}", "BlueViolet}}", "BlueVioleT}", "Xed}", "R", "}", "Cyan}Red}",
+                                 "Magenta}Magenta}", "123456789012345", "1234567890123456", "12345678901234567"};
+    for (const std::string& word : words)
+        for (const char* after : {" ", "\n", "\t Red}", "\rBlue}"}) {
+            SCOPED_TRACE(word + " then " + std::to_string(after[0]));
+            const std::string text = word + after + std::string(16, 'x');
+            EXPECT_EQ(RecordScanner::colour_type(text.data()), ReadPovFile::TypeIndex(word));
+        }
 }
 
 // The file is read in pieces; records that straddle two pieces, and lines, words and white space
