@@ -36,40 +36,57 @@ constexpr std::size_t longest_snapshot_line = 1100;
 // columns or wider. Returns the length, or 0 for the values left to printf (beyond 1e12, not finite).
 std::size_t fixed_3(char* out, double value)
 {
+    static constexpr char two_digits[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                         "8081828384858687888990919293949596979899";
     const double magnitude = std::fabs(value);
     if (!(magnitude < 1e12))
         return 0;
     std::uint64_t thousandths = 0;
     if (magnitude >= 1e-4) {
         // magnitude * 1000 is exactly product + error; below 2^52 the distance of product from the
-        // halfway point is a multiple of its unit in the last place, which error cannot cross.
+        // halfway point is a multiple of its unit in the last place, which error cannot cross. The
+        // product is below 2^53, so its integer part converts exactly, and the rest is exact.
         const double product = magnitude * 1000.0;
         const double error = std::fma(magnitude, 1000.0, -product);
-        const double whole = std::floor(product);
-        const double above_half = (product - whole) - 0.5;
-        thousandths = static_cast<std::uint64_t>(whole);
-        if (above_half > 0 || (above_half == 0 && (error > 0 || (error == 0 && (thousandths & 1)))))
-            ++thousandths;
+        thousandths = static_cast<std::uint64_t>(product);
+        const double above_half = (product - static_cast<double>(thousandths)) - 0.5;
+        // Without branches: which way a digit rounds is as good as random.
+        thousandths += static_cast<unsigned>(above_half > 0) |
+                       (static_cast<unsigned>(above_half == 0) &
+                        (static_cast<unsigned>(error > 0) |
+                         (static_cast<unsigned>(error == 0) & static_cast<unsigned>(thousandths & 1))));
     }
     char text[24];
     char* at = text + sizeof text;
-    std::uint64_t rest = thousandths;
-    for (int digit = 0; digit < 3; ++digit) {
-        *--at = static_cast<char>('0' + rest % 10);
-        rest /= 10;
+    std::uint64_t whole = thousandths / 1000;
+    const auto fraction = static_cast<unsigned>(thousandths - whole * 1000);
+    at -= 4;
+    at[0] = '.';
+    at[1] = static_cast<char>('0' + fraction / 100);
+    std::memcpy(at + 2, two_digits + 2 * (fraction % 100), 2);
+    while (whole >= 100) {
+        at -= 2;
+        std::memcpy(at, two_digits + 2 * (whole % 100), 2);
+        whole /= 100;
     }
-    *--at = '.';
-    do {
-        *--at = static_cast<char>('0' + rest % 10);
-        rest /= 10;
-    } while (rest);
+    if (whole >= 10) {
+        at -= 2;
+        std::memcpy(at, two_digits + 2 * whole, 2);
+    } else {
+        *--at = static_cast<char>('0' + whole);
+    }
     if (std::signbit(value))
         *--at = '-';
     const std::size_t length = static_cast<std::size_t>(text + sizeof text - at);
-    const std::size_t pad = length < 8 ? 8 - length : 0;
-    std::memset(out, ' ', pad);
-    std::memcpy(out + pad, at, length);
-    return pad + length;
+    if (length >= 8) {
+        std::memcpy(out, at, length);
+        return length;
+    }
+    // Eight columns: blanks, then the number flush right.
+    std::memcpy(out, "        ", 8);
+    std::memcpy(out + 8 - length, at, length);
+    return 8;
 }
 
 // One bead line of the structure file, "%5d%5s%5s%5d%8.3f%8.3f%8.3f%8.4f%8.4f%8.4f\n"; room is at
