@@ -219,13 +219,21 @@ bool ReadPovFile::Parse(FileWindow& window, Workspace& workspace)
     Y.resize(beads);
     Z.resize(beads);
     ID.resize(beads);
-    for (std::size_t bead = 0; bead < beads; ++bead) {
-        const std::size_t slot = next[types[bead]]++;
-        X[slot] = xs[bead];
-        Y[slot] = ys[bead];
-        Z[slot] = zs[bead];
-        ID[slot] = types[bead];
-    }
+    // Each type's indices are one run. The coordinates go to their places one list at a time: a
+    // pass that scatters into 13 places at once keeps its writes in the cache, one into 39 does not.
+    for (int type = 0; type < TypeCount; ++type)
+        std::fill(ID.begin() + static_cast<std::ptrdiff_t>(next[type]),
+                  ID.begin() + static_cast<std::ptrdiff_t>(next[type] + count[type]), type);
+    auto& slots = workspace.slots;
+    slots.resize(beads);
+    for (std::size_t bead = 0; bead < beads; ++bead)
+        slots[bead] = static_cast<std::uint32_t>(next[types[bead]]++);
+    for (std::size_t bead = 0; bead < beads; ++bead)
+        X[slots[bead]] = xs[bead];
+    for (std::size_t bead = 0; bead < beads; ++bead)
+        Y[slots[bead]] = ys[bead];
+    for (std::size_t bead = 0; bead < beads; ++bead)
+        Z[slots[bead]] = zs[bead];
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "RecordScanner.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,6 +40,7 @@ public:
         std::unique_ptr<char[]> text;
         std::size_t capacity = 0;
         RecordScanner::Records records; // in file order, before they are grouped by type
+        std::vector<std::uint32_t> slots; // where each record goes when grouped
         std::vector<double> spare_x, spare_y, spare_z;
         std::vector<int> spare_id;
     };
