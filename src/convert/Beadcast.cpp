@@ -57,7 +57,10 @@ std::size_t fixed_3(char* out, double value)
                         (static_cast<unsigned>(error > 0) |
                          (static_cast<unsigned>(error == 0) & static_cast<unsigned>(thousandths & 1))));
     }
+    // The last eight bytes are blanks before any digit is written, so that a field of eight columns
+    // is those eight bytes.
     char text[24];
+    std::memcpy(text + 16, "        ", 8);
     char* at = text + sizeof text;
     std::uint64_t whole = thousandths / 1000;
     const auto fraction = static_cast<unsigned>(thousandths - whole * 1000);
@@ -79,13 +82,11 @@ std::size_t fixed_3(char* out, double value)
     if (std::signbit(value))
         *--at = '-';
     const std::size_t length = static_cast<std::size_t>(text + sizeof text - at);
-    if (length >= 8) {
+    if (length > 8) {
         std::memcpy(out, at, length);
         return length;
     }
-    // Eight columns: blanks, then the number flush right.
-    std::memcpy(out, "        ", 8);
-    std::memcpy(out + 8 - length, at, length);
+    std::memcpy(out, text + 16, 8);
     return 8;
 }
 
