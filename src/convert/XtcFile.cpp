@@ -67,24 +67,35 @@ bool XtcFile::fits(const std::vector<float>& xyz, float precision)
     const std::size_t natoms = xyz.size() / 3;
     if (natoms <= 9)
         return true;
-    // Rounded exactly as the compressor rounds: the float product, then half away from zero.
-    constexpr double limit = INT_MAX - 2;
-    std::int64_t low[3] = {INT64_MAX, INT64_MAX, INT64_MAX};
-    std::int64_t high[3] = {INT64_MIN, INT64_MIN, INT64_MIN};
+    // The compressor rounds each scaled coordinate, and that rounding never reverses an order, so
+    // the smallest and largest coordinate of each axis decide; one pass finds them. A value that is
+    // not a number fails.
+    float low[3] = {xyz[0], xyz[1], xyz[2]};
+    float high[3] = {xyz[0], xyz[1], xyz[2]};
+    bool numbers = true;
     for (std::size_t atom = 0; atom < natoms; ++atom) {
         for (std::size_t axis = 0; axis < 3; ++axis) {
             const float coordinate = xyz[3 * atom + axis];
-            const float scaled = coordinate * precision;
-            const float rounded = static_cast<float>(coordinate >= 0.0f ? scaled + 0.5 : scaled - 0.5);
-            if (!(std::fabs(static_cast<double>(rounded)) <= limit))
-                return false;
-            const std::int64_t value = static_cast<std::int64_t>(rounded);
-            low[axis] = std::min(low[axis], value);
-            high[axis] = std::max(high[axis], value);
+            low[axis] = coordinate < low[axis] ? coordinate : low[axis];
+            high[axis] = coordinate > high[axis] ? coordinate : high[axis];
+            numbers = numbers && coordinate == coordinate;
         }
     }
-    for (int axis = 0; axis < 3; ++axis)
-        if (high[axis] - low[axis] >= limit)
+    if (!numbers)
+        return false;
+    // Rounded exactly as the compressor rounds: the float product, then half away from zero.
+    constexpr double limit = INT_MAX - 2;
+    const auto rounded = [precision](float coordinate) {
+        const float scaled = coordinate * precision;
+        return static_cast<float>(coordinate >= 0.0f ? scaled + 0.5 : scaled - 0.5);
+    };
+    for (int axis = 0; axis < 3; ++axis) {
+        const float smallest = rounded(low[axis]);
+        const float largest = rounded(high[axis]);
+        if (!(std::fabs(static_cast<double>(smallest)) <= limit && std::fabs(static_cast<double>(largest)) <= limit))
             return false;
+        if (static_cast<std::int64_t>(largest) - static_cast<std::int64_t>(smallest) >= limit)
+            return false;
+    }
     return true;
 }

@@ -135,6 +135,21 @@ TEST(XtcFits, RejectsWhatTheCompressionCannotHold)
         {"huge value in a frame of ten", frame(10, 1e30f), false},
         {"huge negative z", frame(10, 0, 0, -1e12f), false},
         {"infinite value", frame(10, 0, HUGE_VALF), false},
+        {"a value that is no number, first", frame(10, NAN), false},
+        {"a value that is no number, later", [] {
+             std::vector<float> xyz = frame(10, 1.0f);
+             xyz[29] = NAN;
+             return xyz;
+         }(), false},
+        {"largest and smallest of one axis both beyond the range", [] {
+             std::vector<float> xyz = frame(10, 1.0e7f);
+             xyz[27] = -1.0e7f;
+             return xyz;
+         }(), false},
+        {"negative zero and tiny values", [] {
+             std::vector<float> xyz = frame(10, -0.0f, 1e-30f, -1e-30f);
+             return xyz;
+         }(), true},
         {"just inside the range", frame(10, 4.0e6f), true},
         {"scaled beyond 2^31 - 3", frame(10, 8.6e6f), false},
         {"spread of one axis beyond the range", [] {
