@@ -198,6 +198,10 @@ struct Portable {
 #endif
     }
 
+    // Out of line: records change their shape rarely.
+    [[gnu::noinline]] static bool resolve_shape(const char* text, const std::uint32_t* starts, double (&centre)[3],
+                                                unsigned& shape);
+
     static int colour_type(const char* word)
     {
         unsigned length = 0;
@@ -326,6 +330,9 @@ struct Wide {
 #endif
     }
 
+    WIDE_TARGET [[gnu::noinline]] static bool resolve_shape(const char* text, const std::uint32_t* starts,
+                                                            double (&centre)[3], unsigned& shape);
+
     WIDE_TARGET static int colour_type(const char* word)
     {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(word));
@@ -340,6 +347,30 @@ struct Wide {
     }
 };
 #endif
+
+// The shape of a record whose numbers did not end as the shape assumed says: the first number whose
+// end differs from it moves the later ones, until all three agree. False when a number position
+// holds a number the kernel does not read.
+template <class Kernel>
+inline bool resolve_shape_with(const char* text, const std::uint32_t* starts, double (&centre)[3], unsigned& shape)
+{
+    for (unsigned axis = 0; axis < 3;) {
+        const unsigned first[3] = {3, shapes[shape].y, shapes[shape].z};
+        int whole_word[3];
+        for (unsigned k = 0; k < 3; ++k)
+            whole_word[k] = Kernel::number(text + starts[first[k]], centre[k]);
+        for (; axis < 3; ++axis) {
+            if (whole_word[axis] < 0)
+                return false;
+            const unsigned whole = static_cast<unsigned>(whole_word[axis]) << axis;
+            if (whole != (shape & (1u << axis))) {
+                shape ^= 1u << axis;
+                break;
+            }
+        }
+    }
+    return true;
+}
 
 // A record the kernel does not read, read word by word from the start of `text`, as long as it ends
 // before the end of `text`. Kept out of line: it is the rare case.
@@ -385,27 +416,9 @@ inline RecordScanner::Result scan_with(const char* text, std::size_t length, Rec
                 resume = starts[word];
                 continue;
             }
-            // Another shape: the first number whose end differs from the shape assumed moves the later
-            // ones, until all three agree with it.
+            // Another shape, or a record that is not for the kernel.
             unsigned shape = assumed;
-            bool usual = true;
-            for (unsigned axis = 0; usual && axis < 3;) {
-                const unsigned first[3] = {3, shapes[shape].y, shapes[shape].z};
-                int whole_word[3];
-                for (unsigned k = 0; k < 3; ++k)
-                    whole_word[k] = Kernel::number(at + starts[word + first[k]], centre[k]);
-                for (; axis < 3; ++axis) {
-                    if (whole_word[axis] < 0) {
-                        usual = false;
-                        break;
-                    }
-                    const unsigned whole = static_cast<unsigned>(whole_word[axis]) << axis;
-                    if (whole != (shape & (1u << axis))) {
-                        shape ^= 1u << axis;
-                        break;
-                    }
-                }
-            }
+            const bool usual = Kernel::resolve_shape(at, starts + word, centre, shape);
             if (usual) {
                 out.append(centre[0], centre[1], centre[2], Kernel::colour_type(at + starts[word + shapes[shape].colour]));
                 word += shapes[shape].next;
@@ -434,6 +447,19 @@ inline RecordScanner::Result scan_with(const char* text, std::size_t length, Rec
         done += resume;
     }
 }
+
+bool Portable::resolve_shape(const char* text, const std::uint32_t* starts, double (&centre)[3], unsigned& shape)
+{
+    return resolve_shape_with<Portable>(text, starts, centre, shape);
+}
+
+#if defined(BEADCAST_WIDE_KERNEL)
+WIDE_TARGET __attribute__((flatten)) bool Wide::resolve_shape(const char* text, const std::uint32_t* starts,
+                                                              double (&centre)[3], unsigned& shape)
+{
+    return resolve_shape_with<Wide>(text, starts, centre, shape);
+}
+#endif
 
 RecordScanner::Result scan_portable(const char* text, std::size_t length, RecordScanner::Records& records)
 {
