@@ -20,10 +20,14 @@ constexpr std::size_t read_size = std::size_t{1} << 16;
 
 // A scene is a regular file, or a pipe that another program writes a scene into. Anything else
 // that opens is none: a folder, or a device such as /dev/zero, whose reading would never end.
-bool is_scene(int fd)
+// Also gives the size of a regular file, 0 for a pipe.
+bool is_scene(int fd, std::size_t& size)
 {
     struct stat info {};
-    return ::fstat(fd, &info) == 0 && (S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode));
+    if (::fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode)))
+        return false;
+    size = S_ISREG(info.st_mode) && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+    return true;
 }
 
 // Closes the file at the end of the scope.
@@ -123,8 +127,9 @@ void ReadPovFile::Read(const std::string& path, Workspace& workspace)
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     FileWindow window(file.get(), workspace.text, workspace.capacity);
     // A file that cannot be opened or read (no scene, a read error on the way) gives no lists at all.
-    if (file.get() < 0 || !is_scene(file.get()) || (!window.read_more() && window.failed()) ||
-        !Parse(window, workspace)) {
+    std::size_t size = 0;
+    if (file.get() < 0 || !is_scene(file.get(), size) || (!window.read_more() && window.failed()) ||
+        !Parse(window, workspace, size)) {
         Box.clear();
         X.clear();
         Y.clear();
@@ -134,7 +139,7 @@ void ReadPovFile::Read(const std::string& path, Workspace& workspace)
     }
 }
 
-bool ReadPovFile::Parse(FileWindow& window, Workspace& workspace)
+bool ReadPovFile::Parse(FileWindow& window, Workspace& workspace, std::size_t size)
 {
     // Every step below is read again with more of the file when it looked as far as the end of
     // what was read, until it fits or the file has ended: the result is that of the whole file.
@@ -172,6 +177,9 @@ bool ReadPovFile::Parse(FileWindow& window, Workspace& workspace)
     // ones of what was read, word by word.
     auto& records = workspace.records;
     records.clear();
+    // Room for as many records as the file can hold, up to four million, taken at once: memory that is
+    // not written to costs nothing, while growing would copy it again and again.
+    records.reserve(std::min(size / RecordScanner::ShortestRecord + 1, std::size_t{1} << 22));
     for (;;) {
         const std::string_view text = window.rest();
         const RecordScanner::Result result = RecordScanner::scan(text.data(), text.size(), records);

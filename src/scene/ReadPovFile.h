@@ -65,6 +65,6 @@ public:
 private:
     class FileWindow;
     void Read(const std::string& path, Workspace& workspace);
-    // False when the file could not be read to its end.
-    bool Parse(FileWindow& window, Workspace& workspace);
+    // False when the file could not be read to its end; `size` is the file's, when known.
+    bool Parse(FileWindow& window, Workspace& workspace, std::size_t size);
 };

@@ -23,9 +23,7 @@ namespace {
 constexpr std::size_t chunk = 8192;
 // A record is 17 tokens, at most one word each, and the word after them tells where the last ends.
 constexpr std::size_t words_per_record = 18;
-// The three numbers share their words with at most three tokens, so a record has 14 words or more,
-// each of at least one byte and one of white space.
-constexpr std::size_t most_records_per_chunk = chunk / 28 + 1;
+constexpr std::size_t most_records_per_chunk = chunk / RecordScanner::ShortestRecord + 1;
 // A start marks every other byte at most, and the kernels write up to 16 entries past the count.
 constexpr std::size_t most_starts = chunk / 2 + 1 + 16;
 

@@ -18,6 +18,9 @@ class RecordScanner {
 public:
     // Bytes after the end of the text that the scanner may load (and ignore): the buffer must hold them.
     static constexpr std::size_t Padding = 64;
+    // A record is at least this long with the white space after it: 14 words or more (a number may
+    // share its word with the token after it), each of one byte and one of white space.
+    static constexpr std::size_t ShortestRecord = 28;
 
     // The records read so far, in file order, with room that lasts from one scene to the next.
     class Records {
@@ -50,6 +53,12 @@ public:
             count.fill(0);
         }
         std::size_t size() const { return size_; }
+        // Room for `total` records in all.
+        void reserve(std::size_t total)
+        {
+            if (total > size_)
+                make_room(total - size_);
+        }
         // A writer with room for `more` records.
         Writer writer(std::size_t more)
         {
