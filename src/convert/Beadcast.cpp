@@ -42,52 +42,71 @@ std::size_t fixed_3(char* out, double value)
     const double magnitude = std::fabs(value);
     if (!(magnitude < 1e12))
         return 0;
+    // The thousandths rounded exactly, in integers: magnitude is mantissa * 2^-shift, so magnitude * 1000
+    // is mantissa * 1000 (below 2^63) shifted right, and the bits shifted out decide the rounding.
+    // Below 2^-11 the thousandths are below one half and round to 0.
     std::uint64_t thousandths = 0;
-    if (magnitude >= 1e-4) {
-        // magnitude * 1000 is exactly product + error; below 2^52 the distance of product from the
-        // halfway point is a multiple of its unit in the last place, which error cannot cross. The
-        // product is below 2^53, so its integer part converts exactly, and the rest is exact.
-        const double product = magnitude * 1000.0;
-        const double error = std::fma(magnitude, 1000.0, -product);
-        thousandths = static_cast<std::uint64_t>(product);
-        const double above_half = (product - static_cast<double>(thousandths)) - 0.5;
+    if (magnitude >= 0x1p-11) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &magnitude, sizeof bits);
+        const auto exponent = static_cast<int>(bits >> 52);
+        const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | std::uint64_t{1} << 52;
+        const auto shift = static_cast<unsigned>(1075 - exponent); // 13 to 63 here
+        const std::uint64_t scaled = mantissa * 1000;
+        thousandths = scaled >> shift;
+        const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
+        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
         // Without branches: which way a digit rounds is as good as random.
-        thousandths += static_cast<unsigned>(above_half > 0) |
-                       (static_cast<unsigned>(above_half == 0) &
-                        (static_cast<unsigned>(error > 0) |
-                         (static_cast<unsigned>(error == 0) & static_cast<unsigned>(thousandths & 1))));
+        thousandths += static_cast<unsigned>(rest > half) |
+                       (static_cast<unsigned>(rest == half) & static_cast<unsigned>(thousandths & 1));
     }
-    // The last eight bytes are blanks before any digit is written, so that a field of eight columns
-    // is those eight bytes.
-    char text[24];
-    std::memcpy(text + 16, "        ", 8);
-    char* at = text + sizeof text;
-    std::uint64_t whole = thousandths / 1000;
+    const std::uint64_t whole = thousandths / 1000;
     const auto fraction = static_cast<unsigned>(thousandths - whole * 1000);
+    const bool negative = std::signbit(value);
+    if (whole < 1000 || (whole < 10000 && !negative)) {
+        // Eight columns, built in a register (the first column the lowest byte): blanks, the sign, up
+        // to four digits, the point and three decimals. Without branches, as digit counts vary.
+        const auto w = static_cast<unsigned>(whole);
+        const unsigned digits = 1 + (w >= 10) + (w >= 100) + (w >= 1000);
+        const unsigned hundreds = w * 5243 >> 19; // w / 100 for w below 43,699
+        std::uint16_t high, low;
+        std::memcpy(&high, two_digits + 2 * hundreds, 2);
+        std::memcpy(&low, two_digits + 2 * (w - 100 * hundreds), 2);
+        const std::uint32_t numerals = high | static_cast<std::uint32_t>(low) << 16;
+        const std::uint32_t kept = ~std::uint32_t{0} << (8 * (4 - digits));
+        std::uint32_t left = (numerals & kept) | (0x20202020u & ~kept);
+        if (negative)
+            left = (left & ~(0xFFu << (8 * (3 - digits)))) | (std::uint32_t{'-'} << (8 * (3 - digits)));
+        std::uint16_t decimals;
+        std::memcpy(&decimals, two_digits + 2 * (fraction % 100), 2);
+        const std::uint32_t right = '.' | (fraction / 100 + '0') << 8 | static_cast<std::uint32_t>(decimals) << 16;
+        const std::uint64_t field = left | static_cast<std::uint64_t>(right) << 32;
+        std::memcpy(out, &field, 8);
+        return 8;
+    }
+    char text[24];
+    char* at = text + sizeof text;
     at -= 4;
     at[0] = '.';
     at[1] = static_cast<char>('0' + fraction / 100);
     std::memcpy(at + 2, two_digits + 2 * (fraction % 100), 2);
-    while (whole >= 100) {
+    std::uint64_t rest = whole;
+    while (rest >= 100) {
         at -= 2;
-        std::memcpy(at, two_digits + 2 * (whole % 100), 2);
-        whole /= 100;
+        std::memcpy(at, two_digits + 2 * (rest % 100), 2);
+        rest /= 100;
     }
-    if (whole >= 10) {
+    if (rest >= 10) {
         at -= 2;
-        std::memcpy(at, two_digits + 2 * whole, 2);
+        std::memcpy(at, two_digits + 2 * rest, 2);
     } else {
-        *--at = static_cast<char>('0' + whole);
+        *--at = static_cast<char>('0' + rest);
     }
-    if (std::signbit(value))
+    if (negative)
         *--at = '-';
     const std::size_t length = static_cast<std::size_t>(text + sizeof text - at);
-    if (length > 8) {
-        std::memcpy(out, at, length);
-        return length;
-    }
-    std::memcpy(out, text + 16, 8);
-    return 8;
+    std::memcpy(out, at, length);
+    return length;
 }
 
 // One bead line of the structure file, "%5d%5s%5s%5d%8.3f%8.3f%8.3f%8.4f%8.4f%8.4f\n"; room is at
