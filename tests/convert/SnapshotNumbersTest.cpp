@@ -29,7 +29,11 @@ std::vector<double> coordinates_to_check()
                                   -999.9995, 1e12, -1e12, 999999999999.9995, 4503599627370495.5, 1e15, 1e300,
                                   -DBL_MAX, DBL_MAX, std::numeric_limits<double>::infinity(),
                                   -std::numeric_limits<double>::infinity(),
-                                  std::numeric_limits<double>::quiet_NaN(), 8388607.999, 30.0, 29.99995};
+                                  std::numeric_limits<double>::quiet_NaN(), 8388607.999, 30.0, 29.99995,
+                                  // where the rounding in integers and the fields of eight columns begin and end
+                                  0x1p-11, std::nextafter(0x1p-11, 0.0), -0x1p-11, 0.00049999999, 0.00050000001,
+                                  -999.9994999, 9999.99949, -9999.9995, 10000.0, -1000.0, 0x1p39,
+                                  0x1.fffffffffffffp39};
     std::mt19937_64 random(20261222);
     // Decimals as a scene holds them, with up to nine places.
     for (int i = 0; i < 200000; ++i) {
