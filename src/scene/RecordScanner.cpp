@@ -238,8 +238,8 @@ struct ByteStarts {
 };
 constexpr ByteStarts byte_starts{};
 
-// The same reads, 32 bytes at a time. Every member is inlined into the one function compiled for
-// these processors, scan_wide below.
+// The same reads, 32 bytes at a time. The members are inlined into the two functions compiled for
+// these processors, scan_wide and Wide::resolve_shape below.
 struct Wide {
     // White space is the byte that a table of its low four bits gives: blank for 0, tab to carriage
     // return for 9 to 13, and 0 elsewhere, which has other low bits; bytes of 128 and up give 0.
@@ -248,6 +248,12 @@ struct Wide {
         const __m256i table = _mm256_setr_epi8(' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0,
                                                ' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0);
         return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, bytes), bytes);
+    }
+
+    WIDE_TARGET static __m128i space_bytes(__m128i bytes)
+    {
+        const __m128i table = _mm_setr_epi8(' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0);
+        return _mm_cmpeq_epi8(_mm_shuffle_epi8(table, bytes), bytes);
     }
 
     WIDE_TARGET static std::size_t word_starts(const char* text, std::size_t length, std::uint32_t* starts)
@@ -281,8 +287,9 @@ struct Wide {
     }
 
     // A number at the start of a word: sign, then at most 15 digits with or without a point within
-    // the first 16 bytes, and no exponent. Everything is taken from marks of those 16 bytes, so that
-    // no read waits for where the one before ended.
+    // the first 16 bytes, and no exponent; the rest as Portable::number. Where it ends and what
+    // follows it are taken from marks of those 16 bytes rather than from reads of single bytes at
+    // places found on the way, which would wait for one another.
     WIDE_TARGET static int number(const char* text, double& value)
     {
 #if FLT_EVAL_METHOD == 0
@@ -294,8 +301,7 @@ struct Wide {
         const unsigned digit = marks(is_digit);
         const unsigned point_at = marks(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')));
         const unsigned exponent_at = marks(_mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('e')));
-        const __m128i table = _mm_setr_epi8(' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0);
-        const unsigned space_at = marks(_mm_cmpeq_epi8(_mm_shuffle_epi8(table, bytes), bytes));
+        const unsigned space_at = marks(space_bytes(bytes));
         const unsigned signed_number = (sign == '-') | (sign == '+');
         const unsigned other = ~digit & ~signed_number; // no digit, and every bit from 16 on
         const auto point = static_cast<unsigned>(__builtin_ctz(other));
@@ -334,9 +340,8 @@ struct Wide {
     WIDE_TARGET static int colour_type(const char* word)
     {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(word));
-        const __m128i table = _mm_setr_epi8(' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0);
-        const __m128i space = _mm_cmpeq_epi8(_mm_shuffle_epi8(table, bytes), bytes);
-        const auto length = static_cast<unsigned>(__builtin_ctz(static_cast<unsigned>(_mm_movemask_epi8(space)) | 0x10000u));
+        const auto space = static_cast<unsigned>(_mm_movemask_epi8(space_bytes(bytes)));
+        const auto length = static_cast<unsigned>(__builtin_ctz(space | 0x10000u)); // 16: a longer word
         const Colour& colour = colours.slot[colour_slot(word_head(word, length), length)];
         const __m128i expected = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour.text));
         const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, expected)));
