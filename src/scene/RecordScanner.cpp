@@ -334,7 +334,7 @@ struct Wide {
 #endif
     }
 
-    WIDE_TARGET [[gnu::noinline]] static bool resolve_shape(const char* text, const std::uint32_t* starts,
+    [[gnu::noinline]] WIDE_TARGET static bool resolve_shape(const char* text, const std::uint32_t* starts,
                                                             double (&centre)[3], unsigned& shape);
 
     WIDE_TARGET static int colour_type(const char* word)
