@@ -12,8 +12,9 @@ class SceneCursor;
 // stretch of text starts, many bytes at a time, and reads each record from those starts: the numbers
 // where the layout puts them and the colour word. It reads exactly what the word-by-word reads of
 // SceneCursor would read, and stops, leaving the record to the cursor, wherever it could differ: a
-// number with an exponent, with eight or more digits before or after the point, or no number at all
-// where one belongs, and a record that may go on past the text it was given.
+// number with an exponent or with more digits than the kernel takes (up to 15; seven on each side
+// of the point for the portable one), no number at all where one belongs, and a record that may go
+// on past the text it was given.
 class RecordScanner {
 public:
     // Bytes after the end of the text that the scanner may load (and ignore): the buffer must hold them.
