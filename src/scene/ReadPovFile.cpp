@@ -256,38 +256,5 @@ std::vector<int> ReadPovFile::MakeIDList(std::vector<std::string> words)
 
 int ReadPovFile::TypeIndex(std::string_view word)
 {
-    // Told apart by length and one distinguishing byte; one comparison of a known length, which
-    // the compiler turns into a few loads, confirms the candidate.
-    const auto is = [word](const auto& colour) { return std::memcmp(word.data(), colour, sizeof colour - 1) == 0; };
-    switch (word.size()) {
-    case 4:
-        return is("Red}") ? 0 : 12;
-    case 5:
-        if (word[0] == 'B')
-            return is("Blue}") ? 4 : 12;
-        return is("Cyan}") ? 7 : 12;
-    case 6:
-        return is("Green}") ? 3 : 12;
-    case 7:
-        switch (word[0]) {
-        case 'O':
-            return is("Orange}") ? 1 : 12;
-        case 'Y':
-            return is("Yellow}") ? 2 : 12;
-        case 'V':
-            return is("Violet}") ? 6 : 12;
-        case 'G':
-            if (is("Gray05}"))
-                return 9;
-            if (is("Gray10}"))
-                return 10;
-            return is("Gray15}") ? 11 : 12;
-        }
-        return 12;
-    case 8:
-        return is("Magenta}") ? 8 : 12;
-    case 11:
-        return is("BlueViolet}") ? 5 : 12;
-    }
-    return 12;
+    return RecordScanner::type_of(word);
 }

@@ -205,8 +205,7 @@ struct Portable {
         unsigned length = 0;
         while (length < 16 && !SceneCursor::is_space(word[length]))
             ++length;
-        const Colour& colour = colours.slot[colour_slot(word_head(word, length), length)];
-        return colour.length == length && std::memcmp(word, colour.text, length) == 0 ? colour.type : 12;
+        return RecordScanner::type_of(std::string_view(word, length));
     }
 
 #if defined(__SSE2__)
@@ -520,6 +519,18 @@ RecordScanner::Result RecordScanner::scan(const char* text, std::size_t length, 
     (void)kernel;
 #endif
     return scan_portable(text, length, records);
+}
+
+int RecordScanner::type_of(std::string_view word)
+{
+    // A free slot has length 0; no colour word is empty or as long as 16 bytes.
+    if (word.empty() || word.size() >= 16)
+        return 12;
+    const auto length = static_cast<unsigned>(word.size());
+    std::uint64_t head = 0;
+    std::memcpy(&head, word.data(), std::min(length, 8u));
+    const Colour& colour = colours.slot[colour_slot(head, length)];
+    return colour.length == length && std::memcmp(word.data(), colour.text, length) == 0 ? colour.type : 12;
 }
 
 int RecordScanner::colour_type(const char* word)

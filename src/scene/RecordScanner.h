@@ -119,7 +119,10 @@ public:
     // the colour word at 15. False when a read fails.
     static bool read_record(SceneCursor& cursor, double& x, double& y, double& z, std::string_view& colour);
 
+    // The type index of a word: 0 to 11 for the twelve colour words, 12 for any other.
+    static int type_of(std::string_view word);
+
     // The type index of the colour word that starts at `word`, which ends at white space inside
-    // `word`'s 16 bytes or is longer; those 16 bytes must be readable. The same as ReadPovFile::TypeIndex.
+    // `word`'s 16 bytes or is longer; those 16 bytes must be readable.
     static int colour_type(const char* word);
 };
