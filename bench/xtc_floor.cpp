@@ -6,9 +6,9 @@
 //
 // The scenes are read first, untimed, by a plain reader of its own that knows only the layout the
 // simulation writes (words split at white space, numbers by strtod), so that the benchmark's check
-// that both .xtc files are identical also checks the converter's reading. Frame i gets step i and time FIRST + i; every bead goes out grouped by
-// colour in the converter's order. Prints the seconds that opening, writing every frame and closing
-// took.
+// that both .xtc files are identical also checks the converter's reading. Frame i gets step i and
+// time FIRST + i; every bead goes out grouped by colour in the converter's order. Prints the seconds
+// that opening, writing every frame and closing took.
 
 #include <xdrfile.h>
 #include <xdrfile_xtc.h>

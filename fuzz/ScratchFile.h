@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <unistd.h>
@@ -50,6 +51,17 @@ public:
             }
             done += static_cast<std::size_t>(wrote);
         }
+    }
+
+    // For an input of two parts split at its first NUL byte: writes the part after it as the file and
+    // returns the part before it. With no NUL byte all of the input is the file and the text is empty.
+    std::string write_after_text(const std::uint8_t* data, std::size_t size) const
+    {
+        const auto* split = static_cast<const std::uint8_t*>(std::memchr(data, 0, size));
+        const std::uint8_t* file = split ? split + 1 : data;
+        write(file, size - static_cast<std::size_t>(file - data));
+        return split ? std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(split - data))
+                     : std::string();
     }
 
     const std::string& path() const { return path_; }

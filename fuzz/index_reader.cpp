@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -18,10 +17,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const ScratchFile index("index");
-    const auto* split = static_cast<const std::uint8_t*>(std::memchr(data, 0, size));
-    const std::string answers = split ? std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(split - data)) : std::string();
-    const std::uint8_t* file = split ? split + 1 : data;
-    index.write(file, size - static_cast<std::size_t>(file - data));
+    const std::string answers = index.write_after_text(data, size);
 
     std::istringstream typed(answers);
     StreamSwap::Null nowhere;

@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -27,10 +26,7 @@ bool has_space(const std::string& word)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const ScratchFile settings("keyword");
-    const auto* split = static_cast<const std::uint8_t*>(std::memchr(data, 0, size));
-    const std::string keyword = split ? std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(split - data)) : std::string();
-    const std::uint8_t* file = split ? split + 1 : data;
-    settings.write(file, size - static_cast<std::size_t>(file - data));
+    const std::string keyword = settings.write_after_text(data, size);
 
     StreamSwap::Null nowhere;
     const StreamSwap output(std::cout, &nowhere);

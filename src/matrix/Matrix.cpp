@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <iostream>
 
 namespace {
@@ -11,6 +12,22 @@ namespace {
 double& element(std::vector<std::vector<double>>& rows, int row, int column)
 {
     return rows.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column));
+}
+
+// left op right, element by element, for two matrices of one shape. Another shape gets the message
+// and a matrix of zeros of the left one's shape.
+template <class Operation>
+Matrix elementwise(Matrix& left, Matrix& right, Operation operation, const char* mismatch)
+{
+    Matrix result(left.Row, left.Column);
+    if (left.Row != right.Row || left.Column != right.Column) {
+        std::cout << mismatch << "\n";
+        return result;
+    }
+    for (int i = 0; i < left.Row; ++i)
+        for (int j = 0; j < left.Column; ++j)
+            result(i, j) = operation(left.at(i, j), right.at(i, j));
+    return result;
 }
 
 } // namespace
@@ -74,30 +91,14 @@ void Matrix::operator=(Matrix other)
 
 Matrix Matrix::operator+(Matrix right)
 {
-    Matrix result(Row, Column);
-    if (Row != right.Row || Column != right.Column) {
-        std::cout << " Error:  Matrix are not same size, we can not add them then Sorry. No Action happend here "
-                  << "\n";
-        return result;
-    }
-    for (int i = 0; i < Row; ++i)
-        for (int j = 0; j < Column; ++j)
-            result(i, j) = at(i, j) + right.at(i, j);
-    return result;
+    return elementwise(*this, right, std::plus<double>(),
+                       " Error:  Matrix are not same size, we can not add them then Sorry. No Action happend here ");
 }
 
 Matrix Matrix::operator-(Matrix right)
 {
-    Matrix result(Row, Column);
-    if (Row != right.Row || Column != right.Column) {
-        std::cout << " Error:  Matrix are not same size, we can not do substration.  Sorry. No Action happend here "
-                  << "\n";
-        return result;
-    }
-    for (int i = 0; i < Row; ++i)
-        for (int j = 0; j < Column; ++j)
-            result(i, j) = at(i, j) - right.at(i, j);
-    return result;
+    return elementwise(*this, right, std::minus<double>(),
+                       " Error:  Matrix are not same size, we can not do substration.  Sorry. No Action happend here ");
 }
 
 Matrix Matrix::operator*(Matrix right)

@@ -1,6 +1,5 @@
 #include "RecordScanner.h"
 
-#include "ReadPovFile.h"
 #include "SceneCursor.h"
 
 #include <algorithm>
@@ -382,7 +381,7 @@ inline bool resolve_shape_with(const char* text, const std::uint32_t* starts, do
     std::string_view colour;
     if (!RecordScanner::read_record(cursor, centre[0], centre[1], centre[2], colour) || cursor.reached_end())
         return false;
-    type = ReadPovFile::TypeIndex(colour);
+    type = RecordScanner::type_of(colour);
     length = static_cast<std::size_t>(cursor.position() - text.data());
     return true;
 }
@@ -411,21 +410,14 @@ inline RecordScanner::Result scan_with(const char* text, std::size_t length, Rec
             const int x_whole = Kernel::number(at + starts[word + 3], centre[0]);
             const int y_whole = Kernel::number(at + starts[word + guess.y], centre[1]);
             const int z_whole = Kernel::number(at + starts[word + guess.z], centre[2]);
-            if (x_whole >= 0 && y_whole >= 0 && z_whole >= 0 &&
-                static_cast<unsigned>(x_whole | y_whole << 1 | z_whole << 2) == assumed) {
-                out.append(centre[0], centre[1], centre[2], Kernel::colour_type(at + starts[word + guess.colour]));
-                word += guess.next;
+            const bool as_assumed = x_whole >= 0 && y_whole >= 0 && z_whole >= 0 &&
+                                    static_cast<unsigned>(x_whole | y_whole << 1 | z_whole << 2) == assumed;
+            // Otherwise another shape, or a record that is not for the kernel.
+            if (as_assumed || Kernel::resolve_shape(at, starts + word, centre, assumed)) {
+                const Shape& shape = shapes[assumed];
+                out.append(centre[0], centre[1], centre[2], Kernel::colour_type(at + starts[word + shape.colour]));
+                word += shape.next;
                 resume = starts[word];
-                continue;
-            }
-            // Another shape, or a record that is not for the kernel.
-            unsigned shape = assumed;
-            const bool usual = Kernel::resolve_shape(at, starts + word, centre, shape);
-            if (usual) {
-                out.append(centre[0], centre[1], centre[2], Kernel::colour_type(at + starts[word + shapes[shape].colour]));
-                word += shapes[shape].next;
-                resume = starts[word];
-                assumed = shape;
                 continue;
             }
             // Any other record is read word by word, as long as it ends inside the piece; reading goes

@@ -58,13 +58,8 @@ public:
 
     bool skip_word()
     {
-        skip_space();
-        if (at_ == end_)
-            return false;
-        while (at_ != end_ && !is_space(*at_))
-            ++at_;
-        reached_end_ |= at_ == end_;
-        return true;
+        std::string_view word;
+        return next_word(word);
     }
 
     bool next_word(std::string_view& word)

@@ -198,7 +198,8 @@ TEST(ReadPovFile, RecordsReadAsTheWordByWordReadsReadThem)
 }
 
 // Both kernels of the record scanner read the records the cursor reads, bit for bit, stop where
-// the cursor would go on (only white space between), and agree with each other on why they stop. The bytes after the text are random: nothing may depend on them.
+// the cursor would go on (only white space between), and agree with each other on why they stop.
+// The bytes after the text are random: nothing may depend on them.
 TEST(RecordScanner, KernelsReadWhatTheCursorReads)
 {
     std::mt19937_64 random(77);
