@@ -3,11 +3,11 @@
 // 0 or 1, every value one of the words typed or its default, and the numbers the converter reads
 // from the values converted by atoi's rules and clamped to the int range.
 
-#include "Argument.h"
-#include "Beadcast.h"
-#include "Nfunction.h"
 #include "Require.h"
 #include "StreamSwap.h"
+#include "app/Argument.h"
+#include "convert/Beadcast.h"
+#include "util/Nfunction.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -3,10 +3,10 @@
 // file and standard input is empty). The reader must end on every finite input, never crash, and
 // keep its results consistent: no group chosen means no numbers.
 
-#include "Indexfilereader.h"
 #include "Require.h"
 #include "ScratchFile.h"
 #include "StreamSwap.h"
+#include "index/Indexfilereader.h"
 
 #include <cstddef>
 #include <cstdint>

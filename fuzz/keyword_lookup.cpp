@@ -3,10 +3,10 @@
 // Both lookups must end without crashing; the number is finite, the word has no white space, and
 // a found keyword is what the scan read last.
 
-#include "Nfunction.h"
 #include "Require.h"
 #include "ScratchFile.h"
 #include "StreamSwap.h"
+#include "util/Nfunction.h"
 
 #include <cmath>
 #include <cstddef>

@@ -4,10 +4,10 @@
 // lies after the text (the scanner may load it) must make no difference: it is filled with digits,
 // points and white space, the bytes most likely to be taken for part of a number or a word.
 
-#include "ReadPovFile.h"
-#include "RecordScanner.h"
 #include "Require.h"
-#include "SceneCursor.h"
+#include "scene/ReadPovFile.h"
+#include "scene/RecordScanner.h"
+#include "scene/SceneCursor.h"
 
 #include <cstddef>
 #include <cstdint>

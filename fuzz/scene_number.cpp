@@ -5,9 +5,9 @@
 // there is no such prefix or the value is beyond the range of a double. The rest of the text
 // becomes the next word of the record, which shifts the record's layout and so drops it too.
 
-#include "ReadPovFile.h"
 #include "Require.h"
 #include "ScratchFile.h"
+#include "scene/ReadPovFile.h"
 
 #include <cerrno>
 #include <cmath>

@@ -6,9 +6,9 @@
 // its first line (which is skipped) made longer, so that the first piece ends at a point of the
 // input chosen by the input's first byte, must read the same again.
 
-#include "ReadPovFile.h"
 #include "Require.h"
 #include "ScratchFile.h"
+#include "scene/ReadPovFile.h"
 
 #include <cmath>
 #include <cstddef>

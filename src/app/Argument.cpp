@@ -1,6 +1,6 @@
-#include "Argument.h"
+#include "app/Argument.h"
 
-#include "help.h"
+#include "app/help.h"
 
 #include <iostream>
 

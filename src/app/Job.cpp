@@ -1,7 +1,7 @@
-#include "Job.h"
+#include "app/Job.h"
 
-#include "Argument.h"
-#include "Beadcast.h"
+#include "app/Argument.h"
+#include "convert/Beadcast.h"
 
 #include <iostream>
 

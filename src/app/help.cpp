@@ -1,4 +1,4 @@
-#include "help.h"
+#include "app/help.h"
 
 #include <iostream>
 #include <string>

@@ -1,4 +1,4 @@
-#include "Job.h"
+#include "app/Job.h"
 
 #include <iostream>
 #include <string>

@@ -1,10 +1,10 @@
-#include "Beadcast.h"
+#include "convert/Beadcast.h"
 
-#include "Argument.h"
-#include "CFile.h"
-#include "Nfunction.h"
-#include "ReadPovFile.h"
-#include "XtcFile.h"
+#include "app/Argument.h"
+#include "convert/CFile.h"
+#include "convert/XtcFile.h"
+#include "scene/ReadPovFile.h"
+#include "util/Nfunction.h"
 
 #include <charconv>
 #include <cmath>

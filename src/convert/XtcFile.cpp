@@ -1,4 +1,4 @@
-#include "XtcFile.h"
+#include "convert/XtcFile.h"
 
 #include <algorithm>
 #include <cerrno>

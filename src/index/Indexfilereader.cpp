@@ -1,6 +1,6 @@
-#include "Indexfilereader.h"
+#include "index/Indexfilereader.h"
 
-#include "Nfunction.h"
+#include "util/Nfunction.h"
 
 #include <cstddef>
 #include <fstream>

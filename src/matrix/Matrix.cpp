@@ -1,4 +1,4 @@
-#include "Matrix.h"
+#include "matrix/Matrix.h"
 
 #include <cmath>
 #include <cstddef>

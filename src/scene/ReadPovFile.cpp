@@ -1,6 +1,6 @@
-#include "ReadPovFile.h"
+#include "scene/ReadPovFile.h"
 
-#include "SceneCursor.h"
+#include "scene/SceneCursor.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RecordScanner.h"
+#include "scene/RecordScanner.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "RecordScanner.h"
+#include "scene/RecordScanner.h"
 
-#include "SceneCursor.h"
+#include "scene/SceneCursor.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -1,4 +1,4 @@
-#include "Nfunction.h"
+#include "util/Nfunction.h"
 
 #include <cstdint>
 #include <fstream>

@@ -1,6 +1,6 @@
-#include "Argument.h"
-#include "Job.h"
-#include "help.h"
+#include "app/Argument.h"
+#include "app/Job.h"
+#include "app/help.h"
 
 #include "CoutCapture.h"
 

@@ -1,10 +1,10 @@
-#include "Beadcast.h"
+#include "convert/Beadcast.h"
 
-#include "Nfunction.h"
-#include "ReadPovFile.h"
 #include "SceneText.h"
 #include "TempDir.h"
-#include "XtcFile.h"
+#include "convert/XtcFile.h"
+#include "scene/ReadPovFile.h"
+#include "util/Nfunction.h"
 
 #include <gtest/gtest.h>
 

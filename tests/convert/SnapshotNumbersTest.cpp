@@ -1,11 +1,11 @@
 // The structure file formats its bead lines itself; every line must be the one that
 // "%5d%5s%5s%5d%8.3f%8.3f%8.3f%8.4f%8.4f%8.4f\n" gives, for any coordinate and type index.
 
-#include "Beadcast.h"
+#include "convert/Beadcast.h"
 
-#include "ReadPovFile.h"
 #include "SceneText.h"
 #include "TempDir.h"
+#include "scene/ReadPovFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Indexfilereader.h"
+#include "index/Indexfilereader.h"
 
 #include "TempDir.h"
 

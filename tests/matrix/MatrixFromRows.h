@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Matrix.h"
+#include "matrix/Matrix.h"
 
 #include <cstddef>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "CoutCapture.h"
-#include "Matrix.h"
 #include "MatrixFromRows.h"
+#include "matrix/Matrix.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ReadPovFile.h"
+#include "scene/ReadPovFile.h"
 
 #include "CoutCapture.h"
 #include "SceneText.h"

@@ -2,9 +2,9 @@
 // text the reader must give exactly what those reads give: the same records, the same doubles bit
 // for bit, and the same place where reading ends.
 
-#include "ReadPovFile.h"
-#include "RecordScanner.h"
-#include "SceneCursor.h"
+#include "scene/ReadPovFile.h"
+#include "scene/RecordScanner.h"
+#include "scene/SceneCursor.h"
 
 #include "SceneText.h"
 #include "TempDir.h"

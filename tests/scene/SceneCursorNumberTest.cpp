@@ -2,7 +2,7 @@
 // double that std::from_chars gives for the same text, bit for bit, and it must stop where the
 // number ends.
 
-#include "SceneCursor.h"
+#include "scene/SceneCursor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A workspace kept from scene to scene, with the lists of each scene handed back to it, must give
 // every scene the lists a fresh reading gives, whatever the sizes of the scenes before it.
 
-#include "ReadPovFile.h"
+#include "scene/ReadPovFile.h"
 
 #include "CoutCapture.h"
 #include "SceneText.h"
