@@ -1,14 +1,15 @@
 #pragma once
 
+#include "convert/XtcFile.h"
+
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include <xdrfile.h>
+
 class Argument;
 class Nfunction;
-class ReadPovFile;
-class XtcFile;
 
 // The converter: the constructor turns the numbered scene series that the option record names
 // into base name + ".xtc" (every frame) and base name + ".gro" (the first frame converted).
@@ -30,13 +31,9 @@ public:
     // the name with the plain digits is taken if that file exists.
     static std::string SceneName(Nfunction& convert, const std::string& run, std::int64_t frame, std::int64_t jump);
 
-    // Writes the structure file of one scene; false when a write fails.
-    static bool WriteSnapshot(std::FILE* file, const ReadPovFile& scene);
-
-    enum class FrameResult { Written, TooLarge, Failed };
-    // Appends one frame: x, y and z of bead i become its float triple in xyz, which is reused
-    // from frame to frame.
-    static FrameResult write_a_plot_frame(const std::vector<double>& x, const std::vector<double>& y,
-                                          const std::vector<double>& z, XtcFile& xtc, int step, float time,
-                                          const float box[3][3], float precision, std::vector<float>& xyz);
+    using FrameResult = beadcast::XtcFile::Frame;
+    // Appends one frame to the trajectory: bead i at x[i], y[i] and z[i], converted to floats. A
+    // frame that the format cannot hold is left out and reported as TooLarge.
+    static FrameResult write_a_plot_frame(std::vector<double> x, std::vector<double> y, std::vector<double> z,
+                                          XDRFILE* xd, int& step, float& time, matrix& box, float& precision);
 };

@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <string>
 
+namespace beadcast {
+
 // A C stream open for writing, closed by the destructor; close() says whether the final flush
 // and every write before it succeeded.
 class CFile {
 public:
-    explicit CFile(const std::string& name) : file_(std::fopen(name.c_str(), "w")) {}
+    CFile() = default;
     CFile(const CFile&) = delete;
     CFile& operator=(const CFile&) = delete;
     ~CFile()
@@ -16,7 +18,12 @@ public:
             std::fclose(file_);
     }
 
-    explicit operator bool() const { return file_ != nullptr; }
+    // Creates or empties the file.
+    bool open(const std::string& name)
+    {
+        file_ = std::fopen(name.c_str(), "w");
+        return file_ != nullptr;
+    }
     std::FILE* get() const { return file_; }
 
     bool close()
@@ -30,5 +37,7 @@ public:
     }
 
 private:
-    std::FILE* file_;
+    std::FILE* file_ = nullptr;
 };
+
+} // namespace beadcast

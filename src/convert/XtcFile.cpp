@@ -1,16 +1,16 @@
 #include "convert/XtcFile.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 #include <sys/stat.h>
 
-#include <xdrfile.h>
 #include <xdrfile_xtc.h>
+
+namespace beadcast {
 
 XtcFile::~XtcFile()
 {
@@ -23,15 +23,6 @@ bool XtcFile::open(const std::string& name)
     name_ = name;
     handle_ = xdrfile_open(name.c_str(), "w");
     return handle_ != nullptr;
-}
-
-bool XtcFile::write(int step, float time, const float box[3][3], std::vector<float>& xyz, float precision)
-{
-    matrix frame_box;
-    std::copy(&box[0][0], &box[0][0] + 9, &frame_box[0][0]);
-    const int natoms = static_cast<int>(xyz.size() / 3);
-    return write_xtc(handle_, natoms, step, time, frame_box, reinterpret_cast<rvec*>(xyz.data()), precision) ==
-           exdrOK;
 }
 
 bool XtcFile::close()
@@ -62,9 +53,44 @@ bool XtcFile::close()
     return true;
 }
 
-bool XtcFile::fits(const std::vector<float>& xyz, float precision)
+void XtcFile::box_of(const std::vector<double>& edges, matrix box)
 {
-    const std::size_t natoms = xyz.size() / 3;
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            box[row][column] = row == column ? static_cast<float>(edges[static_cast<std::size_t>(row)]) : 0.0f;
+}
+
+XtcFile::Frame XtcFile::write(int step, float time, matrix box, const std::vector<double>& x,
+                              const std::vector<double>& y, const std::vector<double>& z)
+{
+    xyz_.resize(3 * x.size());
+    to_floats(x, y, z, xyz_.data());
+    return write(handle_, step, time, box, xyz_.data(), x.size(), precision);
+}
+
+void XtcFile::to_floats(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
+                        float* xyz)
+{
+    for (std::size_t bead = 0; bead < x.size(); ++bead) {
+        xyz[3 * bead] = static_cast<float>(x[bead]);
+        xyz[3 * bead + 1] = static_cast<float>(y[bead]);
+        xyz[3 * bead + 2] = static_cast<float>(z[bead]);
+    }
+}
+
+XtcFile::Frame XtcFile::write(XDRFILE* handle, int step, float time, matrix box, float* xyz, std::size_t natoms,
+                              float precision)
+{
+    if (!fits(xyz, natoms, precision))
+        return Frame::TooLarge;
+    return write_xtc(handle, static_cast<int>(natoms), step, time, box, reinterpret_cast<rvec*>(xyz), precision) ==
+                   exdrOK
+               ? Frame::Written
+               : Frame::Failed;
+}
+
+bool XtcFile::fits(const float* xyz, std::size_t natoms, float precision)
+{
     if (natoms <= 9)
         return true;
     // The compressor rounds each scaled coordinate, and that rounding never reverses an order, so
@@ -99,3 +125,5 @@ bool XtcFile::fits(const std::vector<float>& xyz, float precision)
     }
     return true;
 }
+
+} // namespace beadcast

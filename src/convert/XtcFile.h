@@ -1,32 +1,58 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
-struct XDRFILE;
+#include <xdrfile.h>
 
-// An .xtc trajectory open for writing, closed by the destructor. Every library result is
-// checked: xdrfile's close does not check its final flush, so close() also confirms that the
-// file on disk holds every byte written.
+namespace beadcast {
+
+// An .xtc trajectory open for writing, closed by the destructor, and the making of its frames from
+// a scene's columns. Every library result is checked: xdrfile's close does not check its final
+// flush, so close() also confirms that the file on disk holds every byte written.
 class XtcFile {
 public:
+    // Coordinates are stored to 1/250 of a scene unit.
+    static constexpr float precision = 250.0f;
+
+    enum class Frame { Written, TooLarge, Failed };
+
     XtcFile() = default;
     XtcFile(const XtcFile&) = delete;
     XtcFile& operator=(const XtcFile&) = delete;
     ~XtcFile();
 
     bool open(const std::string& name);
-    // Appends one frame; xyz holds three floats per atom. Returns false when the library fails.
-    bool write(int step, float time, const float box[3][3], std::vector<float>& xyz, float precision);
+    XDRFILE* handle() const { return handle_; }
     bool close();
 
-    // Whether the compression can hold these coordinates at this precision. Frames of fewer than
-    // ten atoms are stored uncompressed and always fit; larger ones fail when a scaled coordinate
-    // or the spread of one axis passes the 32-bit range, which xdrfile only warns about while it
-    // writes a corrupt frame.
-    static bool fits(const std::vector<float>& xyz, float precision);
+    // The box of a frame: the scene's three edge lengths on the diagonal, the other cells 0.
+    static void box_of(const std::vector<double>& edges, matrix box);
+
+    // Appends one frame: bead i at the floats nearest to x[i], y[i] and z[i], at the precision above.
+    // The floats go through memory that the file keeps from frame to frame.
+    Frame write(int step, float time, matrix box, const std::vector<double>& x, const std::vector<double>& y,
+                const std::vector<double>& z);
+
+    // Bead i's x[i], y[i] and z[i] as the floats xyz[3i], xyz[3i + 1] and xyz[3i + 2], for every i of x.
+    static void to_floats(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
+                          float* xyz);
+    // Appends one frame of natoms atoms, three floats each. A frame whose coordinates the
+    // compression cannot hold is not written: TooLarge.
+    static Frame write(XDRFILE* handle, int step, float time, matrix box, float* xyz, std::size_t natoms,
+                       float precision);
+
+    // Whether the compression can hold these coordinates, three floats per atom, at this precision.
+    // Frames of fewer than ten atoms are stored uncompressed and always fit; larger ones fail when a
+    // scaled coordinate or the spread of one axis passes the 32-bit range, which xdrfile only warns
+    // about while it writes a corrupt frame.
+    static bool fits(const float* xyz, std::size_t natoms, float precision);
 
 private:
     XDRFILE* handle_ = nullptr;
     std::string name_;
+    std::vector<float> xyz_;
 };
+
+} // namespace beadcast

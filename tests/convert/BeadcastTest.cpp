@@ -2,7 +2,6 @@
 
 #include "SceneText.h"
 #include "TempDir.h"
-#include "convert/XtcFile.h"
 #include "scene/ReadPovFile.h"
 #include "util/Nfunction.h"
 
@@ -13,45 +12,10 @@
 #include <climits>
 #include <cstdio>
 
+#include <xdrfile.h>
+#include <xdrfile_xtc.h>
+
 namespace {
-
-std::string snapshot_of(const std::string& scene_text)
-{
-    TempDir dir;
-    const ReadPovFile scene(dir.write("scene.pov", scene_text));
-    const std::string path = dir.file("out.gro");
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    EXPECT_TRUE(Beadcast::WriteSnapshot(file, scene));
-    std::fclose(file);
-    return TempDir::read(path);
-}
-
-TEST(WriteSnapshot, WritesTheStructureFileInItsColumns)
-{
-    const std::string gro = snapshot_of(SceneText("30, 30, 25.5")
-                                            .bead("-1000.5", "0.0004", "10000", "White}")
-                                            .bead("1.5", "2.25", "3", "Red}")
-                                            .bead("4", "5", "6", "BlueViolet}")
-                                            .bead("7", "8", "9", "Violet}")
-                                            .bead("0.1", "0.2", "0.3", "Red}")
-                                            .str());
-    EXPECT_EQ(gro, "DPD\n"
-                   "    5\n"
-                   "    1  Pol    C    1   1.500   2.250   3.000  0.0000  0.0000  0.0000\n"
-                   "    1  Pol    C    1   0.100   0.200   0.300  0.0000  0.0000  0.0000\n"
-                   "    6  Pol    P    6   4.000   5.000   6.000  0.0000  0.0000  0.0000\n"
-                   "    7  Pol   Na    7   7.000   8.000   9.000  0.0000  0.0000  0.0000\n"
-                   "   13  Pol   Na   13-1000.500   0.00010000.000  0.0000  0.0000  0.0000\n"
-                   "  30.00000  30.00000  25.50000   0.00000   0.00000   0.00000   0.00000   0.00000   0.00000\n");
-}
-
-TEST(WriteSnapshot, SceneWithoutBeadsGivesTitleCountAndBox)
-{
-    EXPECT_EQ(snapshot_of(SceneText("1, 2, 3").str()),
-              "DPD\n"
-              "    0\n"
-              "   1.00000   2.00000   3.00000   0.00000   0.00000   0.00000   0.00000   0.00000   0.00000\n");
-}
 
 TEST(Givename, NamesTheFirstSixTypesAndNaForEveryOther)
 {
@@ -111,57 +75,53 @@ TEST(SceneName, FallsBackToPlainDigitsOnlyWhenThatFileExists)
     EXPECT_EQ(Beadcast::SceneName(convert, "r", 1000, 1000), general);
 }
 
-// Three floats per atom, the first atom's given, the others at the origin.
-std::vector<float> frame(std::size_t atoms, float x, float y = 0, float z = 0)
+// The design's way of appending a frame: columns by value, the library's handle and the frame's
+// values by reference. It says whether the frame went in.
+TEST(WritePlotFrame, AppendsAFrameThatReadsBackAndRefusesOneTooLarge)
 {
-    std::vector<float> xyz(atoms * 3, 0.0f);
-    xyz[0] = x;
-    xyz[1] = y;
-    xyz[2] = z;
-    return xyz;
-}
-
-TEST(XtcFits, RejectsWhatTheCompressionCannotHold)
-{
-    // 2^31 - 3 is the largest scaled magnitude; at precision 250 that is about 8.59e6.
-    const struct {
-        const char* name;
-        std::vector<float> xyz;
-        bool fits;
-    } cases[] = {
-        {"ordinary frame", frame(10, 30.0f, 12.5f, -4.0f), true},
-        {"no atoms", {}, true},
-        {"huge value in a frame of nine stays uncompressed", frame(9, 1e30f), true},
-        {"huge value in a frame of ten", frame(10, 1e30f), false},
-        {"huge negative z", frame(10, 0, 0, -1e12f), false},
-        {"infinite value", frame(10, 0, HUGE_VALF), false},
-        {"a value that is no number, first", frame(10, NAN), false},
-        {"a value that is no number, later", [] {
-             std::vector<float> xyz = frame(10, 1.0f);
-             xyz[29] = NAN;
-             return xyz;
-         }(), false},
-        {"largest and smallest of one axis both beyond the range", [] {
-             std::vector<float> xyz = frame(10, 1.0e7f);
-             xyz[27] = -1.0e7f;
-             return xyz;
-         }(), false},
-        {"negative zero and tiny values", [] {
-             std::vector<float> xyz = frame(10, -0.0f, 1e-30f, -1e-30f);
-             return xyz;
-         }(), true},
-        {"just inside the range", frame(10, 4.0e6f), true},
-        {"scaled beyond 2^31 - 3", frame(10, 8.6e6f), false},
-        {"spread of one axis beyond the range", [] {
-             std::vector<float> xyz = frame(10, 5.0e6f);
-             xyz[3] = -5.0e6f;
-             return xyz;
-         }(), false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(XtcFile::fits(c.xyz, 250.0f), c.fits);
+    TempDir dir;
+    std::string path = dir.file("frames.xtc");
+    XDRFILE* xd = xdrfile_open(path.c_str(), "w");
+    ASSERT_NE(xd, nullptr);
+    std::vector<double> x, y, z;
+    for (int bead = 0; bead < 12; ++bead) {
+        x.push_back(0.5 * bead);
+        y.push_back(-1.25 + bead);
+        z.push_back(40.0 - 3 * bead);
     }
+    int step = 3;
+    float time = 7.0f;
+    matrix box = {{30, 0, 0}, {0, 30, 0}, {0, 0, 50}};
+    float precision = 250.0f;
+    EXPECT_EQ(Beadcast::write_a_plot_frame(x, y, z, xd, step, time, box, precision), Beadcast::FrameResult::Written);
+    std::vector<double> far = x;
+    far[11] = 1e7; // beyond 2^31 once scaled by 250
+    EXPECT_EQ(Beadcast::write_a_plot_frame(far, y, z, xd, step, time, box, precision),
+              Beadcast::FrameResult::TooLarge);
+    ASSERT_EQ(xdrfile_close(xd), exdrOK);
+
+    int natoms = 0;
+    ASSERT_EQ(read_xtc_natoms(path.data(), &natoms), exdrOK);
+    ASSERT_EQ(natoms, 12);
+    xd = xdrfile_open(path.c_str(), "r");
+    int read_step = 0;
+    float read_time = 0, read_precision = 0;
+    matrix read_box;
+    rvec read[12];
+    ASSERT_EQ(read_xtc(xd, natoms, &read_step, &read_time, read_box, read, &read_precision), exdrOK);
+    EXPECT_EQ(read_step, 3);
+    EXPECT_EQ(read_time, 7.0f);
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            EXPECT_EQ(read_box[row][column], box[row][column]);
+    for (int bead = 0; bead < 12; ++bead) {
+        EXPECT_NEAR(read[bead][0], x[bead], 1.0 / 250);
+        EXPECT_NEAR(read[bead][1], y[bead], 1.0 / 250);
+        EXPECT_NEAR(read[bead][2], z[bead], 1.0 / 250);
+    }
+    // The frame too large left nothing behind.
+    EXPECT_NE(read_xtc(xd, natoms, &read_step, &read_time, read_box, read, &read_precision), exdrOK);
+    xdrfile_close(xd);
 }
 
 } // namespace

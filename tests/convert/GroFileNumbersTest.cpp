@@ -2,6 +2,7 @@
 // "%5d%5s%5s%5d%8.3f%8.3f%8.3f%8.4f%8.4f%8.4f\n" gives, for any coordinate and type index.
 
 #include "convert/Beadcast.h"
+#include "convert/GroFile.h"
 
 #include "SceneText.h"
 #include "TempDir.h"
@@ -64,7 +65,7 @@ std::vector<double> coordinates_to_check()
     return values;
 }
 
-TEST(WriteSnapshot, EveryBeadLineIsTheOneFprintfGives)
+TEST(GroFile, EveryBeadLineIsTheOneFprintfGives)
 {
     TempDir dir;
     ReadPovFile scene(dir.write("scene.pov", SceneText().str()));
@@ -80,7 +81,7 @@ TEST(WriteSnapshot, EveryBeadLineIsTheOneFprintfGives)
 
     const std::string path = dir.file("out.gro");
     std::FILE* file = std::fopen(path.c_str(), "w");
-    ASSERT_TRUE(Beadcast::WriteSnapshot(file, scene));
+    ASSERT_TRUE(beadcast::GroFile::write(file, scene));
     std::fclose(file);
     std::istringstream written(TempDir::read(path));
 

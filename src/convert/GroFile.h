@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+class ReadPovFile;
+
+namespace beadcast {
+
+// The structure file of a run: one scene in GROMACS's fixed columns, with a residue and an atom
+// name for every bead, so that a viewer knows what the trajectory's atoms are.
+class GroFile {
+public:
+    // Writes the title, the bead count, one line per bead and the box line of the scene. False
+    // when a write fails; the file stays open for the caller to close.
+    static bool write(std::FILE* file, const ReadPovFile& scene);
+
+    // The bead line "%5d%5s%5s%5d%8.3f%8.3f%8.3f%8.4f%8.4f%8.4f\n" of a bead of this type index at
+    // x, y and z, at rest, written at `out`, which has room for longest_line characters. Returns
+    // where the line ends.
+    static char* bead_line(char* out, int type, double x, double y, double z);
+    static constexpr std::size_t longest_line = 1100; // three coordinates of 1e308 take some 320 each
+};
+
+} // namespace beadcast
