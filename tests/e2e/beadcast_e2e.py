@@ -40,8 +40,10 @@ def run(args, cwd, timeout=600, prefix=()):
     return done.stdout.decode("latin-1"), done.returncode
 
 
-def make_scenes(folder, **options):
-    words = [MAKE_SCENES, "--dir", folder]
+def make_scenes(folder, program=None, **options):
+    """Writes a series into folder with the scene generator (another one with program=PATH);
+    options are the generator's, --digits as digits=True."""
+    words = [program or MAKE_SCENES, "--dir", folder]
     for key, value in options.items():
         if value is True:
             words.append("--" + key)
