@@ -2,15 +2,18 @@
 
 #include "app/Argument.h"
 #include "convert/OutputFiles.h"
+#include "convert/StopSignals.h"
 #include "scene/ReadPovFile.h"
 #include "util/Nfunction.h"
 
 #include <charconv>
+#include <csignal>
 #include <iostream>
 
 #include <sys/stat.h>
 
 using beadcast::OutputFiles;
+using beadcast::StopSignals;
 using beadcast::XtcFile;
 
 namespace {
@@ -48,17 +51,31 @@ Beadcast::Beadcast(const Argument* options)
     const int jump = convert.String_to_Int(options->Jump);
     const std::string run_id = options->RunID;
 
+    const std::int64_t frames = first_frame <= last_frame ? std::int64_t{last_frame} - first_frame + 1 : 0;
+
     OutputFiles outputs(options->OutputName);
-    if (!outputs.open()) {
+    // Both files are created with the first frame written, and only then: a run that converts
+    // nothing leaves those of an earlier run alone. An empty range gives two empty files.
+    if (!outputs.check() || (frames == 0 && !outputs.open())) {
         Status = 0;
         return;
     }
+    const StopSignals signals;
     ReadPovFile::Workspace workspace;
     int step = 0;
-    for (std::int64_t frame = first_frame; frame <= last_frame; ++frame) {
+    int stop = 0; // the signal that ends the run early
+    std::int64_t frame = first_frame;
+    for (; frame <= last_frame; ++frame) {
+        if ((stop = StopSignals::received()))
+            break;
         std::cout << "Frame: " << frame << "\n";
         const std::string scene_name = SceneName(convert, run_id, frame, jump);
-        std::cout << scene_name << "\n";
+        // The progress reaches a pipe or a file as each frame starts; when it cannot, nobody is
+        // reading any more, and the run stops as if told to.
+        if (!(std::cout << scene_name << "\n" << std::flush)) {
+            stop = SIGPIPE;
+            break;
+        }
         ReadPovFile scene(scene_name, workspace);
 
         std::string skipped = unusable(scene, outputs);
@@ -78,13 +95,15 @@ Beadcast::Beadcast(const Argument* options)
         // The next scene fills this one's memory.
         workspace.Recycle(scene);
     }
+    Signal = stop;
     if (!outputs.close()) {
         Status = 0;
         return;
     }
-    const std::int64_t frames = first_frame <= last_frame ? std::int64_t{last_frame} - first_frame + 1 : 0;
-    if (step != frames) {
-        std::cout << "Converted " << step << " of " << frames << " frames\n";
+    if (stop)
+        std::cout << "Interrupted at frame " << frame - 1 << "\n";
+    if (stop || step != frames) {
+        std::cout << "Converted " << step << " of " << frames << " frames\n" << std::flush;
         Status = 0;
     }
 }

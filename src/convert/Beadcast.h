@@ -20,6 +20,9 @@ public:
     virtual ~Beadcast() = default;
 
     int Status = 1; // 1 when the run did all it was asked, 0 when it reported an error
+    // The signal that stopped the run after a whole frame (SIGPIPE when standard output could no
+    // longer be written), 0 when none did.
+    int Signal = 0;
 
     // Atom name of a bead type index.
     static const char* Givename(int type);

@@ -3,7 +3,11 @@
 #include "convert/GroFile.h"
 #include "scene/ReadPovFile.h"
 
+#include <filesystem>
 #include <iostream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace beadcast {
 namespace {
@@ -22,29 +26,49 @@ bool report_written(bool written, const std::string& name)
     return written;
 }
 
+// Whether opening the file for writing would succeed, as far as can be told without opening it: an
+// existing file must be writable and no folder, a new one needs a folder that takes new files.
+bool writable(const std::string& name)
+{
+    struct stat info {};
+    if (::stat(name.c_str(), &info) == 0)
+        return !S_ISDIR(info.st_mode) && ::access(name.c_str(), W_OK) == 0;
+    const std::filesystem::path folder = std::filesystem::path(name).parent_path();
+    return ::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0;
+}
+
 } // namespace
 
 OutputFiles::OutputFiles(const std::string& base) : gro_name_(base + ".gro"), xtc_name_(base + ".xtc") {}
 
+bool OutputFiles::check() const
+{
+    return report_open(writable(gro_name_), gro_name_) && report_open(writable(xtc_name_), xtc_name_);
+}
+
 bool OutputFiles::open()
 {
+    opened_ = true;
     return report_open(gro_.open(gro_name_), gro_name_) && report_open(xtc_.open(xtc_name_), xtc_name_);
 }
 
 XtcFile::Frame OutputFiles::append(const ReadPovFile& scene, int step, float time)
 {
+    if (!xtc_.prepare(scene.X, scene.Y, scene.Z))
+        return XtcFile::Frame::TooLarge;
+    if (!opened_ && !open())
+        return XtcFile::Frame::Failed;
     matrix box;
     XtcFile::box_of(scene.Box, box);
-    const XtcFile::Frame frame = xtc_.write(step, time, box, scene.X, scene.Y, scene.Z);
-    if (!report_written(frame != XtcFile::Frame::Failed, xtc_name_))
-        return frame;
-    if (frame == XtcFile::Frame::Written && !has_structure_) {
+    if (!report_written(xtc_.append(step, time, box), xtc_name_))
+        return XtcFile::Frame::Failed;
+    if (!has_structure_) {
         has_structure_ = true;
         structure_beads_ = scene.X.size();
         if (!report_written(GroFile::write(gro_.get(), scene) && gro_.close(), gro_name_))
             return XtcFile::Frame::Failed;
     }
-    return frame;
+    return XtcFile::Frame::Written;
 }
 
 bool OutputFiles::close()

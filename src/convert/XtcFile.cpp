@@ -60,12 +60,17 @@ void XtcFile::box_of(const std::vector<double>& edges, matrix box)
             box[row][column] = row == column ? static_cast<float>(edges[static_cast<std::size_t>(row)]) : 0.0f;
 }
 
-XtcFile::Frame XtcFile::write(int step, float time, matrix box, const std::vector<double>& x,
-                              const std::vector<double>& y, const std::vector<double>& z)
+bool XtcFile::prepare(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z)
 {
     xyz_.resize(3 * x.size());
     to_floats(x, y, z, xyz_.data());
-    return write(handle_, step, time, box, xyz_.data(), x.size(), precision);
+    return fits(xyz_.data(), x.size(), precision);
+}
+
+bool XtcFile::append(int step, float time, matrix box)
+{
+    return write_xtc(handle_, static_cast<int>(xyz_.size() / 3), step, time, box,
+                     reinterpret_cast<rvec*>(xyz_.data()), precision) == exdrOK;
 }
 
 void XtcFile::to_floats(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,

@@ -30,10 +30,12 @@ public:
     // The box of a frame: the scene's three edge lengths on the diagonal, the other cells 0.
     static void box_of(const std::vector<double>& edges, matrix box);
 
-    // Appends one frame: bead i at the floats nearest to x[i], y[i] and z[i], at the precision above.
-    // The floats go through memory that the file keeps from frame to frame.
-    Frame write(int step, float time, matrix box, const std::vector<double>& x, const std::vector<double>& y,
-                const std::vector<double>& z);
+    // Makes the next frame's floats: bead i at the floats nearest to x[i], y[i] and z[i]. False when
+    // the compression cannot hold them at the precision above. The floats go through memory that
+    // the file keeps from frame to frame.
+    bool prepare(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z);
+    // Appends the frame prepared last; false when the library fails.
+    bool append(int step, float time, matrix box);
 
     // Bead i's x[i], y[i] and z[i] as the floats xyz[3i], xyz[3i + 1] and xyz[3i + 2], for every i of x.
     static void to_floats(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,

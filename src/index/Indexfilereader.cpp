@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <locale>
 #include <utility>
 
@@ -20,7 +21,9 @@ bool open_readable(std::ifstream& file, const std::string& name)
 }
 
 // Asks until the answer is a listed position. Returns false, having said so, when the answer is
-// not a number or standard input has ended.
+// not a number or standard input has ended. Standard input stays usable for whatever reads it
+// next: an answer that is not a number is dropped with the rest of its line, and an input that has
+// ended is left at its end.
 bool read_choice(std::size_t count, std::size_t& chosen)
 {
     for (;;) {
@@ -32,6 +35,10 @@ bool read_choice(std::size_t count, std::size_t& chosen)
             // instead; that is still a number the user typed, so it is answered like any other.
             if (answer == 0) {
                 std::cout << "No group was chosen" << std::endl;
+                if (!std::cin.eof()) {
+                    std::cin.clear();
+                    std::cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+                }
                 return false;
             }
             std::cin.clear();

@@ -169,12 +169,19 @@ class FrameFaults(Case):
         with open(self.path("out.gro")) as gro:
             self.assertEqual(gro.read(), expected_gro(*read_scene(self.path(scene_name(1, 2)))))
 
-    def test_no_frame_converted_leaves_the_structure_file_empty(self):
+    def test_no_frame_converted_creates_no_file_and_leaves_earlier_ones_alone(self):
         out, status = self.convert(1, 2)
         self.assertTrue(out.endswith("Frame 2 skipped: no scene was read\nConverted 0 of 2 frames\n"))
         self.assertEqual(status, 1)
-        self.assertEqual(os.path.getsize(self.path("out.gro")), 0)
-        self.assertEqual(read_xtc(self.path("out.xtc")), [])
+        self.assertEqual(os.listdir(self.dir), [])
+        earlier = {"out.gro": b"an earlier structure\n", "out.xtc": b"\x00\x00\x07\xcb an earlier trajectory"}
+        for name, content in earlier.items():
+            with open(self.path(name), "wb") as handle:
+                handle.write(content)
+        self.assertEqual(self.convert(1, 2)[1], 1)
+        for name, content in earlier.items():
+            with open(self.path(name), "rb") as handle:
+                self.assertEqual(handle.read(), content)
 
     def test_output_that_cannot_be_opened(self):
         make_scenes(self.dir, id=1, first=1, last=1, jump=1, beads=20)

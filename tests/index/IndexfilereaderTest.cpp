@@ -110,7 +110,9 @@ const IndexCase kCases[] = {
      {1, 2, 3, 4, 5, 6}, ""},
     {"number beyond the int range, then a listed one", kExample.c_str(), "99999999999999999999\n1\n",
      kExampleListing + kChooseAgain, "Lipids", {4, 5, 6}, "\n"},
-    {"not a number", kExample.c_str(), "abc\n1\n", kExampleListing + kNoChoice, "", {}, "abc\n1\n"},
+    {"not a number", kExample.c_str(), "abc\n1\n", kExampleListing + kNoChoice, "", {}, "1\n"},
+    {"not a number, the rest of its line dropped", kExample.c_str(), "x1 0\n1\n", kExampleListing + kNoChoice, "",
+     {}, "1\n"},
     {"end of input", kExample.c_str(), "", kExampleListing + kNoChoice, "", {}, ""},
     {"position beyond the list, then end of input", kExample.c_str(), "7", kExampleListing + kChooseAgain + kNoChoice,
      "", {}, ""},
@@ -134,6 +136,31 @@ TEST(Indexfilereader, ListsGroupsAndKeepsTheChosenOne)
         EXPECT_EQ(got.groupName, c.groupName);
         EXPECT_EQ(got.index, c.index);
         EXPECT_EQ(got.unreadInput, c.unreadInput);
+    }
+}
+
+// A second reader in the same program reads the answer after the one that was no number; at the
+// end of the input both find its end.
+TEST(Indexfilereader, LeavesStandardInputUsableForTheNextReader)
+{
+    TempDir dir;
+    const std::string file = dir.write("groups.ndx", kExample);
+    {
+        Console console("abc def\n1\n");
+        const Indexfilereader first(file);
+        EXPECT_EQ(first.GroupName, "");
+        const Indexfilereader second(file);
+        EXPECT_EQ(second.GroupName, "Lipids");
+        EXPECT_EQ(console.Output(), kExampleListing + kNoChoice + kExampleListing);
+    }
+    {
+        Console console("");
+        const Indexfilereader first(file);
+        EXPECT_TRUE(std::cin.eof());
+        const Indexfilereader second(file);
+        EXPECT_EQ(second.GroupName, "");
+        EXPECT_TRUE(std::cin.eof());
+        EXPECT_EQ(console.Output(), kExampleListing + kNoChoice + kExampleListing + kNoChoice);
     }
 }
 

@@ -1,0 +1,183 @@
+"""Slips and interruptions never cost the user output: a run that converts nothing leaves earlier
+outputs alone, a signal or a reader that goes away stops the run between two frames with both files
+whole, and progress reaches a pipe as the run goes."""
+
+import os
+import select
+import signal
+import subprocess
+import time
+import unittest
+
+from beadcast_e2e import (BANNER, BEADCAST, Case, expected_gro, make_scenes, read_scene, read_xtc, run,
+                          scene_name)
+
+BEADS = 2000
+# Jump 0 reads tarsel.7.con.0000.pov for every frame, so one scene makes a run of any length.
+MANY_FRAMES = 1000000
+LONG_RUN = ["-o", "out", "-id", "7", "-b", "1", "-e", str(MANY_FRAMES), "-j", "0"]
+
+
+def gmx_check(path):
+    """What `gmx check` says of a trajectory, its report and its warnings together."""
+    done = subprocess.run(["gmx", "-quiet", "check", "-f", path], stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
+    return done.stdout.decode("latin-1")
+
+
+class Started:
+    """beadcast running in the background with its standard output on a pipe, read line by line."""
+
+    def __init__(self, words, cwd, signal_action=None):
+        def child_signals():
+            # A signal that a shell or a batch system ignored for us would stay ignored; these tests
+            # decide for themselves what the child starts with.
+            for number, action in (signal_action or {}).items():
+                signal.signal(number, action)
+
+        self.process = subprocess.Popen([BEADCAST] + words, cwd=cwd, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        preexec_fn=child_signals)
+        self.lines = []
+        self.pending = b""
+
+    def read_until(self, text, seconds=60):
+        """Reads lines until one equals text, while the program is still running; the time taken.
+        The pipe is read as it comes, without a buffer of Python's in between, so that select
+        sees every byte that has not been taken yet."""
+        start = time.monotonic()
+        descriptor = self.process.stdout.fileno()
+        while time.monotonic() - start < seconds:
+            while b"\n" in self.pending:
+                line, self.pending = self.pending.split(b"\n", 1)
+                self.lines.append(line.decode("latin-1") + "\n")
+                if self.lines[-1] == text:
+                    return time.monotonic() - start
+            ready, _, _ = select.select([descriptor], [], [], 1.0)
+            if ready:
+                more = os.read(descriptor, 65536)
+                if not more:
+                    break
+                self.pending += more
+        raise AssertionError("no line %r within %d s; got %r" % (text, seconds, self.lines[-5:]))
+
+    def finish(self, seconds=120):
+        """Waits for the end: (everything printed, exit status, standard error)."""
+        out, errors = self.process.communicate(timeout=seconds)
+        return "".join(self.lines) + (self.pending + out).decode("latin-1"), self.process.returncode, errors.decode("latin-1")
+
+
+class Interruptions(Case):
+    def setUp(self):
+        super().setUp()
+        make_scenes(self.dir, id=7, first=0, last=0, jump=0, beads=BEADS, seed=4)
+        self.scene = self.path(scene_name(7, 0))
+
+    def assertWholeOutputs(self, frames):
+        """Both files whole: every one of `frames` frames complete, with every bead and steps
+        0, 1, 2, ..., and the structure file that of the scene."""
+        report = gmx_check(self.path("out.xtc"))
+        self.assertNotIn("Incomplete frame", report)
+        read = read_xtc(self.path("out.xtc"))
+        self.assertEqual(len(read), frames)
+        self.assertEqual([frame[0] for frame in read], list(range(frames)))
+        self.assertTrue(all(len(frame[3]) == BEADS for frame in read))
+        with open(self.path("out.gro")) as gro:
+            self.assertEqual(gro.read(), expected_gro(*read_scene(self.scene)))
+        self.assertEqual(sorted(os.listdir(self.dir)), sorted(["out.gro", "out.xtc", os.path.basename(self.scene)]))
+
+    def test_each_signal_stops_after_a_whole_frame(self):
+        for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal.Signals(number).name):
+                for name in ("out.gro", "out.xtc"):
+                    if os.path.exists(self.path(name)):
+                        os.remove(self.path(name))
+                started = Started(LONG_RUN, self.dir, {number: signal.SIG_DFL})
+                started.read_until("Frame: 40\n")
+                started.process.send_signal(number)
+                out, status, errors = started.finish()
+                self.assertEqual(errors, "")
+                self.assertEqual(status, 128 + number)
+                last_lines = out.splitlines()[-2:]
+                self.assertRegex(last_lines[0], r"^Interrupted at frame \d+$")
+                done = int(last_lines[0].split()[-1])
+                self.assertGreaterEqual(done, 40)
+                self.assertEqual(last_lines[1], "Converted %d of %d frames" % (done, MANY_FRAMES))
+                self.assertWholeOutputs(done)
+
+    def test_a_signal_ignored_at_the_start_stays_ignored(self):
+        # As under nohup: SIGHUP was ignored when the program started, so it converts to the end.
+        frames = 2000
+        started = Started(["-o", "out", "-id", "7", "-b", "1", "-e", str(frames), "-j", "0"], self.dir,
+                          {signal.SIGHUP: signal.SIG_IGN})
+        started.read_until("Frame: 20\n")
+        started.process.send_signal(signal.SIGHUP)
+        out, status, errors = started.finish()
+        self.assertEqual((status, errors), (0, ""))
+        self.assertTrue(out.endswith("Frame: %d\n%s\n" % (frames, os.path.basename(self.scene))))
+        self.assertWholeOutputs(frames)
+
+    def test_a_reader_that_goes_away_stops_the_run_after_a_whole_frame(self):
+        started = Started(LONG_RUN, self.dir)
+        started.read_until("Frame: 10\n")
+        started.process.stdout.close()
+        status = started.process.wait(timeout=120)
+        self.assertEqual(started.process.stderr.read(), b"")
+        started.process.stderr.close()
+        self.assertEqual(status, 128 + signal.SIGPIPE)
+        frames = len(read_xtc(self.path("out.xtc")))
+        self.assertGreaterEqual(frames, 10)
+        self.assertWholeOutputs(frames)
+
+
+
+class Progress(Case):
+    def test_progress_reaches_a_pipe_as_each_frame_starts(self):
+        # The second scene is a pipe that nobody writes yet: the run waits in frame 2 until the test
+        # has read the progress so far.
+        make_scenes(self.dir, id=3, first=1, last=3, jump=1, beads=40)
+        second = self.path(scene_name(3, 2))
+        with open(second, "rb") as handle:
+            text = handle.read()
+        os.remove(second)
+        os.mkfifo(second)
+        started = Started(["-o", "out", "-id", "3", "-b", "1", "-e", "3", "-j", "1"], self.dir)
+        started.read_until(scene_name(3, 2) + "\n", seconds=30)
+        self.assertIsNone(started.process.poll())
+        self.assertEqual("".join(started.lines), BANNER + self.progress([(1, scene_name(3, 1)), (2, scene_name(3, 2))]))
+        with open(second, "wb") as handle:
+            handle.write(text)
+        out, status, errors = started.finish()
+        self.assertEqual((status, errors), (0, ""))
+        self.assertEqual(out, BANNER + self.progress([(frame, scene_name(3, frame)) for frame in (1, 2, 3)]))
+        self.assertEqual(len(read_xtc(self.path("out.xtc"))), 3)
+
+
+class NothingConverted(Case):
+    """A run that converts no frame touches no output file."""
+
+    def test_a_mistyped_run_identifier_leaves_the_last_good_conversion(self):
+        make_scenes(self.dir, id=1001, first=1, last=4, jump=1000, beads=50)
+        _, status = run(["-o", "out", "-id", "1001", "-b", "1", "-e", "4", "-j", "1000"], self.dir)
+        self.assertEqual(status, 0)
+        before = {name: open(self.path(name), "rb").read() for name in ("out.gro", "out.xtc")}
+        out, status = run(["-o", "out", "-id", "1002", "-b", "1", "-e", "4", "-j", "1000"], self.dir)
+        self.assertTrue(out.endswith("Frame 4 skipped: no scene was read\nConverted 0 of 4 frames\n"))
+        self.assertEqual(status, 1)
+        for name, content in before.items():
+            with open(self.path(name), "rb") as handle:
+                self.assertEqual(handle.read(), content, name)
+
+    def test_an_unwritable_output_is_reported_before_the_first_frame_and_nothing_is_created(self):
+        make_scenes(self.dir, id=1, first=1, last=1, jump=1, beads=20)
+        os.mkdir(self.path("out.xtc"))
+        for base, named in (("missing/out", "missing/out.gro"), ("out", "out.xtc")):
+            with self.subTest(base):
+                out, status = run(["-o", base, "-id", "1", "-b", "1", "-e", "1", "-j", "1"], self.dir)
+                self.assertEqual(out, BANNER + "Error: cannot open %s for writing\n" % named)
+                self.assertEqual(status, 1)
+                self.assertFalse(os.path.exists(self.path("out.gro")))
+
+
+if __name__ == "__main__":
+    unittest.main()
