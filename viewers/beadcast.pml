@@ -49,5 +49,10 @@ set sphere_scale, 1.0, resn Pol
 show_as spheres, resn Pol
 rebuild
 
-# The simulation box, which the structure file and every frame carry.
-/[cmd.show("cell", name) for name in cmd.get_object_list("resn Pol")]
+# The three greys vanish on PyMOL's black: a light background, the one of the scenes.
+set_color beadcast_background, [0.72, 0.76, 0.82]
+bg_color beadcast_background
+
+# The simulation box, which the structure file and every frame carry, in dark grey as in the scenes.
+set_color beadcast_box, [0.25, 0.25, 0.25]
+/[(cmd.show("cell", name), cmd.set_object_color(name, "beadcast_box")) for name in cmd.get_object_list("resn Pol")]
