@@ -13,7 +13,9 @@
 // box's twelve edges, so that "povray SCENE" shows the beads as the simulation sees them. The
 // reader skips the header, so only the box line and the records have a layout to keep.
 
+#include <algorithm>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -134,14 +136,68 @@ void append_fixed(std::string& out, std::int64_t value, int decimals, std::int64
     out.append(digits, static_cast<std::size_t>(decimals));
 }
 
-// Lines 1 to 22 of a scene: 18 lines of POV-Ray set-up, the box line (19), which the converter
-// reads and whose layout therefore stays as it is, and the 3 lines that open the union of beads.
-// The set-up places everything from the box alone: the camera looks at the middle of the box from
-// a distance that frames it whole at the camera's angle, with z up. POV-Ray's coordinates are
-// left-handed; the negative "right" vector makes the picture right-handed, so that it shows the
-// beads as a molecular viewer does. Colours are taken as the screen values they are in a viewer
-// (assumed_gamma 2.2), so that Violet and the three greys look as dark as they do there. The
-// beads' texture names only a colour, so their finish is the default one set here.
+// The camera of the scenes looks at the middle of the box from one direction, with z up, at a
+// horizontal angle of camera_angle degrees; pictures are taken 4:3.
+constexpr double camera_direction[3] = {0.62, -1.0, 0.42};
+constexpr double camera_angle = 35;
+constexpr double picture_aspect = 4.0 / 3.0;
+
+struct Camera {
+    double location[3];
+    double distance;
+};
+
+// Places the camera as close as it can be with every corner of the box in the picture and a
+// tenth of the picture to spare, so that a box of any shape fills the picture.
+Camera frame_box(const double box[3])
+{
+    const auto cross = [](const double* a, const double* b, double* out) {
+        out[0] = a[1] * b[2] - a[2] * b[1];
+        out[1] = a[2] * b[0] - a[0] * b[2];
+        out[2] = a[0] * b[1] - a[1] * b[0];
+    };
+    const auto normalise = [](double* a) {
+        const double length = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+        for (int i = 0; i < 3; ++i)
+            a[i] /= length;
+    };
+    double back[3] = {camera_direction[0], camera_direction[1], camera_direction[2]};
+    normalise(back);
+    const double forward[3] = {-back[0], -back[1], -back[2]};
+    const double sky[3] = {0, 0, 1};
+    double right[3], up[3];
+    cross(forward, sky, right);
+    normalise(right);
+    cross(right, forward, up);
+    const double pi = std::acos(-1.0);
+    const double tan_across = std::tan(camera_angle / 2 * pi / 180) / 1.1;
+    const double tan_up = tan_across / picture_aspect;
+    double distance = 0;
+    for (int corner = 0; corner < 8; ++corner) {
+        double offset[3];
+        for (int axis = 0; axis < 3; ++axis)
+            offset[axis] = ((corner >> axis & 1) ? 0.5 : -0.5) * box[axis];
+        const auto dot = [&offset](const double* a) { return offset[0] * a[0] + offset[1] * a[1] + offset[2] * a[2]; };
+        distance = std::max({distance, dot(back) + std::fabs(dot(right)) / tan_across,
+                             dot(back) + std::fabs(dot(up)) / tan_up});
+    }
+    if (!(distance > 0))
+        distance = 1; // a box without volume: any distance shows it
+    Camera camera{};
+    for (int axis = 0; axis < 3; ++axis)
+        camera.location[axis] = box[axis] / 2 + distance * back[axis];
+    camera.distance = distance;
+    return camera;
+}
+
+// Lines 1 to 22 of a scene: 17 lines of POV-Ray set-up, one that opens the union of everything
+// drawn, the box line (19), which the converter reads and whose layout therefore stays as it is,
+// and 3 lines more. The set-up places everything from the box alone (frame_box). POV-Ray's coordinates are left-handed; the negative "right" vector makes the picture
+// right-handed, so that it shows the beads as a molecular viewer does. Colours are taken as the
+// screen values they are in a viewer (assumed_gamma 2.2), so that Violet and the three greys look
+// as dark as they do there. The beads' texture names only a colour, so their finish is the default
+// one set here. The box and its edges belong to the union, which thus holds the two objects that
+// POV-Ray asks of a union even when a scene has one bead or none.
 void append_header(std::string& text, const Options& o, long long frame)
 {
     // Written without the box line's blanks inside the brackets, so that text searches for the box
@@ -155,23 +211,31 @@ void append_header(std::string& text, const Options& o, long long frame)
             "background { color rgb < 0.72, 0.76, 0.82 > }\n"
             "// the simulation box, seen from outside with z up; its edges are drawn as thin rods\n";
     text += std::string("#declare Edges = ") + edges + ";\n";
-    text += "#declare Middle = Edges / 2;\n"
-            "#declare Distance = 2.4 * vlength(Edges);\n"
-            "camera { location Middle + Distance * vnormalize(< 0.62, -1, 0.42 >) look_at Middle sky z "
-            "right -x * image_width / image_height angle 35 }\n"
-            "light_source { Middle + Distance * < 0.4, -1, 1.2 > color White }\n"
+    const Camera camera = frame_box(o.box);
+    char placed[512];
+    std::snprintf(placed, sizeof placed,
+                  "#declare Middle = Edges / 2;\n"
+                  "#declare Distance = %.5f;\n"
+                  "camera { location < %.5f, %.5f, %.5f > look_at < %.5f, %.5f, %.5f > sky z "
+                  "right -x * image_width / image_height angle %g }\n",
+                  camera.distance, camera.location[0], camera.location[1], camera.location[2], o.box[0] / 2,
+                  o.box[1] / 2, o.box[2] / 2, camera_angle);
+    text += placed;
+    text += "light_source { Middle + Distance * < 0.4, -1, 1.2 > color White }\n"
             "light_source { Middle + Distance * < -1, -0.6, 0.3 > color rgb 0.35 shadowless }\n"
             "#default { finish { ambient 0.25 diffuse 0.7 phong 0.4 phong_size 40 } }\n"
             "#macro Edge(From, To) cylinder { From * Edges, To * Edges, 0.0015 * vlength(Edges) } #end\n"
-            "union { Edge(<0,0,0>, <1,0,0>) Edge(<0,1,0>, <1,1,0>) Edge(<0,0,1>, <1,0,1>) Edge(<0,1,1>, <1,1,1>)\n"
+            "#declare BoxEdges = union { Edge(<0,0,0>, <1,0,0>) Edge(<0,1,0>, <1,1,0>) Edge(<0,0,1>, <1,0,1>) "
+            "Edge(<0,1,1>, <1,1,1>)\n"
             "  Edge(<0,0,0>, <0,1,0>) Edge(<1,0,0>, <1,1,0>) Edge(<0,0,1>, <0,1,1>) Edge(<1,0,1>, <1,1,1>)\n"
-            "  Edge(<0,0,0>, <0,0,1>) Edge(<1,0,0>, <1,0,1>) Edge(<0,1,0>, <0,1,1>) Edge(<1,1,0>, <1,1,1>)\n"
-            "  pigment { color rgb 0.25 } }\n";
+            "  Edge(<0,0,0>, <0,0,1>) Edge(<1,0,0>, <1,0,1>) Edge(<0,1,0>, <0,1,1>) Edge(<1,1,0>, <1,1,1>) "
+            "pigment { color rgb 0.25 } }\n"
+            "union {\n";
     char line[256];
     std::snprintf(line, sizeof line, "box { <0,0,0> , < %.5f, %.5f, %.5f > pigment { rgbt 1 } }\n", o.box[0],
                   o.box[1], o.box[2]);
     text += line;
-    text += "// one sphere per bead\n// colour names the bead type\nunion {\n";
+    text += "object { BoxEdges }\n// one sphere per bead\n// colour names the bead type\n";
 }
 
 } // namespace
