@@ -9,9 +9,9 @@
 // File names follow the converter's: "tarsel." RUN ".con." (F*J in "%g" form) "000.pov"; with
 // --digits the number is written in plain digits, as a simulation that counts steps writes it.
 //
-// The header is a POV-Ray scene of its own: a camera and lights placed from the box, and the
-// box's twelve edges, so that "povray SCENE" shows the beads as the simulation sees them. The
-// reader skips the header, so only the box line and the records have a layout to keep.
+// The header is a POV-Ray scene of its own: a camera and lights placed from the box, and the box's
+// twelve edges, so that "povray SCENE" shows the beads in their box. The reader skips the header,
+// so only the box line and the records have a layout to keep.
 
 #include <algorithm>
 #include <cinttypes>
@@ -136,9 +136,9 @@ void append_fixed(std::string& out, std::int64_t value, int decimals, std::int64
     out.append(digits, static_cast<std::size_t>(decimals));
 }
 
-// The camera of the scenes looks at the middle of the box from one direction, with z up, at a
-// horizontal angle of camera_angle degrees; pictures are taken 4:3.
-constexpr double camera_direction[3] = {0.62, -1.0, 0.42};
+// The camera of the scenes looks at the middle of the box from the side toward_camera points to,
+// with z up, at a horizontal angle of camera_angle degrees; pictures are taken 4:3.
+constexpr double toward_camera[3] = {0.62, -1.0, 0.42};
 constexpr double camera_angle = 35;
 constexpr double picture_aspect = 4.0 / 3.0;
 
@@ -161,7 +161,7 @@ Camera frame_box(const double box[3])
         for (int i = 0; i < 3; ++i)
             a[i] /= length;
     };
-    double back[3] = {camera_direction[0], camera_direction[1], camera_direction[2]};
+    double back[3] = {toward_camera[0], toward_camera[1], toward_camera[2]};
     normalise(back);
     const double forward[3] = {-back[0], -back[1], -back[2]};
     const double sky[3] = {0, 0, 1};
