@@ -116,7 +116,7 @@ pictures)
     cp examples/tarsel.1001.con.*.pov "$work"
     (cd "$work" && "$OLDPWD/build/src/app/beadcast" -o example -id 1001 -b 1 -e 4 -j 1000 >/dev/null)
     scene="$work/tarsel.1001.con.1000000.pov"
-    povray +I"$scene" +Odocs/example-povray.png +W640 +H480 +A0.3 -D -P >"$work/povray.log" 2>&1 || {
+    povray +I"$scene" +Odocs/example-povray.png +W640 +H480 +A0.3 -D -P +WT4 >"$work/povray.log" 2>&1 || {
         tail -n 30 "$work/povray.log"
         exit 1
     }

@@ -288,7 +288,7 @@ class PovrayScenes(Case):
         """Renders the scene without a display; returns the picture as rows of (r, g, b)."""
         picture = self.path("picture.ppm")
         done = subprocess.run(["povray", "+I" + scene, "+O" + picture, "+FP", "+W%d" % self.WIDTH,
-                               "+H%d" % self.HEIGHT, "-D", "-P"], cwd=self.dir, capture_output=True,
+                               "+H%d" % self.HEIGHT, "-D", "-P", "+WT2"], cwd=self.dir, capture_output=True,
                               timeout=300, env=dict(DEBIAN_PATH, HOME=self.dir))
         log = done.stdout.decode("latin-1") + done.stderr.decode("latin-1")
         self.assertEqual(done.returncode, 0, log[-3000:])
