@@ -31,26 +31,26 @@ def povray_colours():
     the file itself in the three forms it uses: rgb <r, g, b>, White*k and color red r green g blue b."""
     with open(COLORS_INC) as handle:
         text = handle.read()
-    colours = {}
+    number = r"([0-9.]+)"
+    forms = [
+        (r"rgb\s*<\s*%s\s*,\s*%s\s*,\s*%s\s*>$" % (number, number, number), lambda m: m.groups()),
+        (r"White\s*\*\s*%s$" % number, lambda m: m.groups() * 3),
+        (r"color\s+red\s+%s\s+green\s+%s\s+blue\s+%s$" % (number, number, number), lambda m: m.groups()),
+    ]
+    colours = []
     for word in [colour.rstrip("}") for colour in COLOURS]:
         declared = re.search(r"^#declare\s+%s\s*=\s*([^;]*);" % word, text, re.M)
         if not declared:
             raise AssertionError("%s declares no %s" % (COLORS_INC, word))
         value = declared.group(1).strip()
-        number = r"([0-9.]+)"
-        forms = [
-            (r"rgb\s*<\s*%s\s*,\s*%s\s*,\s*%s\s*>$" % (number, number, number), lambda m: m.groups()),
-            (r"White\s*\*\s*%s$" % number, lambda m: m.groups() * 3),
-            (r"color\s+red\s+%s\s+green\s+%s\s+blue\s+%s$" % (number, number, number), lambda m: m.groups()),
-        ]
         for pattern, components in forms:
             match = re.match(pattern, value)
             if match:
-                colours[word] = tuple(float(c) for c in components(match))
+                colours.append(tuple(float(c) for c in components(match)))
                 break
         else:
             raise AssertionError("cannot read %s = %s in %s" % (word, value, COLORS_INC))
-    return [colours[colour.rstrip("}")] for colour in COLOURS]
+    return colours
 
 
 def thirteen_type_series(folder, base, frames=3):
