@@ -3,6 +3,7 @@
 #   ./dev.sh run    install what is missing, build, convert the example series in examples/
 #   ./dev.sh test   the same set-up, then every test
 #   ./dev.sh build  the set-up and the build alone
+#   ./dev.sh pictures  render the example series with POV-Ray and, converted, with PyMOL (docs/*.png)
 # Robustness checks, each in its own build folder:
 #   ./dev.sh sanitize  every test, built with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan)
 #   ./dev.sh fuzz      each libFuzzer target for FUZZ_SECONDS (default 60) under both (build-fuzz)
@@ -13,7 +14,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 build_packages=(cmake g++ make python3-mdanalysis)
-test_packages=(googletest libgtest-dev libgmock-dev gromacs python3-mdtraj python3-pymol)
+test_packages=(googletest libgtest-dev libgmock-dev gromacs python3-mdtraj python3-pymol tcl povray povray-includes)
+picture_packages=(python3-pymol povray povray-includes)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 valgrind_packages=(valgrind)
 bench_packages=(time python3)
@@ -104,6 +106,28 @@ build)
     install_missing "${build_packages[@]}" "${test_packages[@]}"
     build -DBEADCAST_BUILD_TESTS=ON
     ;;
+pictures)
+    # The first scene of the example as POV-Ray draws it, and the same frame converted, as PyMOL
+    # draws it with viewers/beadcast.pml from the scene's camera. Both without a display.
+    install_missing "${build_packages[@]}" "${picture_packages[@]}"
+    build -DBEADCAST_BUILD_TESTS=OFF
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    cp examples/tarsel.1001.con.*.pov "$work"
+    (cd "$work" && "$OLDPWD/build/src/app/beadcast" -o example -id 1001 -b 1 -e 4 -j 1000 >/dev/null)
+    scene="$work/tarsel.1001.con.1000000.pov"
+    povray +I"$scene" +Odocs/example-povray.png +W640 +H480 +A0.3 -D -P +WT4 >"$work/povray.log" 2>&1 || {
+        tail -n 30 "$work/povray.log"
+        exit 1
+    }
+    BEADCAST_SCENE="$scene" BEADCAST_PICTURE=docs/example-pymol.png env PATH=/usr/bin:/bin HOME="$work" \
+        /usr/bin/python3 -m pymol -cq "$work/example.gro" "$work/example.xtc" viewers/beadcast.pml \
+        docs/pymol_picture.py >"$work/pymol.log" 2>&1
+    if grep -iE 'parse error|warning:|error:|traceback' "$work/povray.log" "$work/pymol.log"; then
+        exit 1
+    fi
+    echo "Wrote docs/example-povray.png and docs/example-pymol.png"
+    ;;
 sanitize)
     install_missing "${build_packages[@]}" "${test_packages[@]}"
     cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBEADCAST_SANITIZE=ON -DBEADCAST_BUILD_TESTS=ON >/dev/null
@@ -131,7 +155,7 @@ bench)
     bench/run "$@"
     ;;
 *)
-    echo "usage: ./dev.sh run | test | build | sanitize | fuzz | valgrind | bench" >&2
+    echo "usage: ./dev.sh run | test | build | pictures | sanitize | fuzz | valgrind | bench" >&2
     exit 2
     ;;
 esac

@@ -1,25 +1,25 @@
 // DPD scene written by beadcast-make-scenes: run 1001, frame 2
 #version 3.7;
 #include "colors.inc"
-#include "textures.inc"
-global_settings { assumed_gamma 1.0 }
-background { color White }
-camera {
-  location < 60, 60, -80 >
-  look_at < 15, 15, 25 >
-  angle 45
-}
-light_source { < 100, 100, -100 > color White }
-light_source { < -100, 100, -100 > color White }
-#declare BeadRadius = 0.35;
-#declare Shine = finish { phong 0.6 };
-// the simulation box
-// edge lengths along x, y and z
-// then one record per bead
+global_settings { assumed_gamma 2.2 }
+background { color rgb < 0.72, 0.76, 0.82 > }
+// the simulation box, seen from outside with z up; its edges are drawn as thin rods
+#declare Edges = <30.00000, 30.00000, 50.00000>;
+#declare Middle = Edges / 2;
+#declare Distance = 152.86611;
+camera { location < 90.86287, -107.35947, 76.39098 > look_at < 15.00000, 15.00000, 25.00000 > sky z right -x * image_width / image_height angle 35 }
+light_source { Middle + Distance * < 0.4, -1, 1.2 > color White }
+light_source { Middle + Distance * < -1, -0.6, 0.3 > color rgb 0.35 shadowless }
+#default { finish { ambient 0.25 diffuse 0.7 phong 0.4 phong_size 40 } }
+#macro Edge(From, To) cylinder { From * Edges, To * Edges, 0.0015 * vlength(Edges) } #end
+#declare BoxEdges = union { Edge(<0,0,0>, <1,0,0>) Edge(<0,1,0>, <1,1,0>) Edge(<0,0,1>, <1,0,1>) Edge(<0,1,1>, <1,1,1>)
+  Edge(<0,0,0>, <0,1,0>) Edge(<1,0,0>, <1,1,0>) Edge(<0,0,1>, <0,1,1>) Edge(<1,0,1>, <1,1,1>)
+  Edge(<0,0,0>, <0,0,1>) Edge(<1,0,0>, <1,0,1>) Edge(<0,1,0>, <0,1,1>) Edge(<1,1,0>, <1,1,1>) pigment { color rgb 0.25 } }
+union {
 box { <0,0,0> , < 30.00000, 30.00000, 50.00000 > pigment { rgbt 1 } }
+object { BoxEdges }
 // one sphere per bead
 // colour names the bead type
-union {
 sphere { < 16.849, 16.362, 19.944 > 0.35 texture { pigment {color Red} } }
 sphere { < 21.791, 14.214, 35.878 > 0.35 texture { pigment {color Orange} } }
 sphere { < 19.695, 13.015, 13.351 > 0.35 texture { pigment {color Yellow} } }
