@@ -23,24 +23,14 @@ RecordScanner::Kernel RecordScanner::best_kernel()
 
 RecordScanner::Result RecordScanner::scan(const char* text, std::size_t length, RecordColumns& records, Kernel kernel)
 {
-#if defined(BEADCAST_WIDE_KERNEL)
-    if (kernel == Kernel::Wide && best_kernel() == Kernel::Wide)
-        return wide::scan(text, length, records);
-#else
-    (void)kernel;
-#endif
-    return portable::scan(text, length, records);
+    return kernel == Kernel::Wide && best_kernel() == Kernel::Wide ? wide::scan(text, length, records)
+                                                                   : portable::scan(text, length, records);
 }
 
 int RecordScanner::colour_type(const char* word, Kernel kernel)
 {
-#if defined(BEADCAST_WIDE_KERNEL)
-    if (kernel == Kernel::Wide && best_kernel() == Kernel::Wide)
-        return wide::colour_type(word);
-#else
-    (void)kernel;
-#endif
-    return portable::colour_type(word);
+    return kernel == Kernel::Wide && best_kernel() == Kernel::Wide ? wide::colour_type(word)
+                                                                   : portable::colour_type(word);
 }
 
 bool read_unusual(const char* text, std::size_t length, double (&centre)[3], int& type, std::size_t& taken)

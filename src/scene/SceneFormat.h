@@ -19,9 +19,10 @@ namespace beadcast {
 class SceneCursor;
 
 // The colour words, in the order of their type index.
-inline constexpr std::string_view colour_words[] = {"Red}",    "Orange}", "Yellow}",  "Green}",
-                                                    "Blue}",   "BlueViolet}", "Violet}", "Cyan}",
-                                                    "Magenta}", "Gray05}", "Gray10}", "Gray15}"};
+inline constexpr std::string_view colour_words[] = {
+    "Red}", "Orange}", "Yellow}", "Green}", "Blue}", "BlueViolet}",
+    "Violet}", "Cyan}", "Magenta}", "Gray05}", "Gray10}", "Gray15}",
+};
 inline constexpr int colour_count = static_cast<int>(sizeof colour_words / sizeof colour_words[0]);
 // The type index of any other word: one past the colour words.
 inline constexpr int unknown_type = colour_count;

@@ -20,11 +20,15 @@ RecordScanner::Result scan(const char* text, std::size_t length, RecordColumns& 
 int colour_type(const char* word);
 } // namespace portable
 
-#if defined(BEADCAST_WIDE_KERNEL)
 namespace wide {
+#if defined(BEADCAST_WIDE_KERNEL)
 RecordScanner::Result scan(const char* text, std::size_t length, RecordColumns& records);
 int colour_type(const char* word);
-} // namespace wide
+#else
+// Where no wide kernel is built, its names stand for the portable one's; best_kernel never takes it.
+using portable::colour_type;
+using portable::scan;
 #endif
+} // namespace wide
 
 } // namespace beadcast
