@@ -39,7 +39,7 @@ public:
 
     private:
         friend class ReadPovFile;
-        beadcast::FileWindow window;
+        beadcast::FileWindow window; // the file being read, in a buffer kept for the next one
         beadcast::RecordColumns records; // in file order, before they are grouped by type
         std::vector<std::uint32_t> slots; // where each record goes when grouped
         std::vector<double> spare_x, spare_y, spare_z;
