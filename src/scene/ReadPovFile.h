@@ -1,12 +1,14 @@
 #pragma once
 
-#include "scene/RecordScanner.h"
+#include "scene/FileWindow.h"
+#include "scene/RecordColumns.h"
+#include "scene/SceneFormat.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Reads one POV-Ray scene file of the simulation: the box of line 19 and, for every bead record
@@ -37,9 +39,8 @@ public:
 
     private:
         friend class ReadPovFile;
-        std::unique_ptr<char[]> text;
-        std::size_t capacity = 0;
-        RecordScanner::Records records; // in file order, before they are grouped by type
+        beadcast::FileWindow window; // the file being read, in a buffer kept for the next one
+        beadcast::RecordColumns records; // in file order, before they are grouped by type
         std::vector<std::uint32_t> slots; // where each record goes when grouped
         std::vector<double> spare_x, spare_y, spare_z;
         std::vector<int> spare_id;
@@ -60,11 +61,16 @@ public:
 
     // 0 to 11 for the twelve colour words, 12 for any other word; the brace is part of the word.
     static int TypeIndex(std::string_view word);
-    static constexpr int TypeCount = 13;
+    static constexpr int TypeCount = beadcast::type_count;
 
 private:
-    class FileWindow;
     void Read(const std::string& path, Workspace& workspace);
     // False when the file could not be read to its end; `size` is the file's, when known.
-    bool Parse(FileWindow& window, Workspace& workspace, std::size_t size);
+    bool Parse(Workspace& workspace, std::size_t size);
+    // Lines 1 to 22 into Box; false when no records follow.
+    bool ReadHeader(beadcast::FileWindow& window);
+    // The records in file order, up to the first that is cut short or lacks a number.
+    static void ReadRecords(beadcast::FileWindow& window, beadcast::RecordColumns& records, std::size_t size);
+    // X, Y, Z and ID from the records, grouped by type.
+    void GroupByType(Workspace& workspace);
 };

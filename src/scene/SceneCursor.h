@@ -1,6 +1,7 @@
 #pragma once
 
-#include <cfloat>
+#include "scene/ShortDecimal.h"
+
 #include <charconv>
 #include <cstddef>
 #include <cmath>
@@ -9,7 +10,8 @@
 #include <string>
 #include <string_view>
 
-namespace scene_text {
+namespace beadcast {
+
 // White space as the scene reader sees it: blank, tab, LF, CR, vertical tab, form feed.
 struct SpaceTable {
     bool flags[256] = {};
@@ -21,20 +23,6 @@ struct SpaceTable {
     constexpr bool operator[](unsigned char c) const { return flags[c]; }
 };
 inline constexpr SpaceTable space_table{};
-
-#if FLT_EVAL_METHOD == 0
-// The value of a decimal of at most 15 digits, `places` of them after the point. Both the digits
-// and the power of ten are exact doubles, so one correctly rounded division gives the double
-// nearest to the decimal, which is what from_chars gives.
-inline double short_decimal(std::uint64_t digits, std::size_t places)
-{
-    static constexpr double powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    // Fewer than 16 digits fit a signed integer, whose conversion needs no test of the top bit.
-    return static_cast<double>(static_cast<std::int64_t>(digits)) / powers_of_ten[places];
-}
-#endif
-} // namespace scene_text
 
 // A cursor over the text of a scene file with the four reads the layout is made of:
 // skip a line, a word, a number and a single character. Every read skips white space first
@@ -124,14 +112,12 @@ public:
                 exponent_read = true;
             }
         }
-#if FLT_EVAL_METHOD == 0
-        if (!exponent_read && count <= 15) {
-            const double magnitude = scene_text::short_decimal(mantissa, places);
+        if (short_decimals_exact && !exponent_read && count <= 15) {
+            const double magnitude = short_decimal(mantissa, places);
             value = *start == '-' ? -magnitude : magnitude;
             at_ = p;
             return true;
         }
-#endif
         // from_chars takes no leading plus.
         const char* number = *start == '+' ? start + 1 : start;
         const auto [stop, error] = std::from_chars(number, p, value);
@@ -149,7 +135,7 @@ public:
         return true;
     }
 
-    static bool is_space(char c) { return scene_text::space_table[static_cast<unsigned char>(c)]; }
+    static bool is_space(char c) { return space_table[static_cast<unsigned char>(c)]; }
 
     // Where the next read starts.
     const char* position() const { return at_; }
@@ -169,3 +155,5 @@ private:
     const char* end_;
     bool reached_end_ = false;
 };
+
+} // namespace beadcast

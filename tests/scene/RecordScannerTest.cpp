@@ -6,18 +6,22 @@
 #include "scene/RecordScanner.h"
 #include "scene/SceneCursor.h"
 
+#include "ScannerAgreement.h"
 #include "SceneText.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
+
+using beadcast::RecordScanner;
+using beadcast::SceneCursor;
+using scanner_agreement::bits_of;
 
 struct Bead {
     std::uint64_t x, y, z;
@@ -27,13 +31,6 @@ struct Bead {
         return x == other.x && y == other.y && z == other.z && type == other.type;
     }
 };
-
-std::uint64_t bits_of(double value)
-{
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
 
 // The records as the cursor's reads alone take them, grouped by type.
 std::vector<Bead> read_word_by_word(const std::string& text)
@@ -211,51 +208,13 @@ TEST(RecordScanner, KernelsReadWhatTheCursorReads)
         std::string buffer = text;
         for (std::size_t extra = 0; extra < RecordScanner::Padding; ++extra)
             buffer += "0123456789 .-e\n"[random() % 16];
-
-        RecordScanner::Result result[2];
-        std::vector<Bead> read[2];
-        const RecordScanner::Kernel kernels[] = {RecordScanner::Kernel::Portable, RecordScanner::Kernel::Wide};
-        for (int kernel = 0; kernel < 2; ++kernel) {
-            RecordScanner::Records scanned;
-            scanned.clear();
-            result[kernel] = RecordScanner::scan(buffer.data(), text.size(), scanned, kernels[kernel]);
-            for (std::size_t bead = 0; bead < scanned.size(); ++bead)
-                read[kernel].push_back({bits_of(scanned.x()[bead]), bits_of(scanned.y()[bead]),
-                                        bits_of(scanned.z()[bead]), scanned.type()[bead]});
-        }
-        ASSERT_EQ(read[0].size(), read[1].size());
-        ASSERT_TRUE(read[0] == read[1]);
-        ASSERT_EQ(result[0].stop, result[1].stop);
-
-        SceneCursor cursor(text);
-        for (const Bead& bead : read[0]) {
-            double x, y, z;
-            std::string_view colour;
-            ASSERT_TRUE(RecordScanner::read_record(cursor, x, y, z, colour));
-            ASSERT_TRUE(bead == (Bead{bits_of(x), bits_of(y), bits_of(z), ReadPovFile::TypeIndex(colour)}));
-        }
-        const auto cursor_at = static_cast<std::size_t>(cursor.position() - text.data());
-        for (const RecordScanner::Result& stopped : result) {
-            ASSERT_LE(cursor_at, stopped.length);
-            ASSERT_LE(stopped.length, text.size());
-            for (std::size_t at = cursor_at; at < stopped.length; ++at)
-                ASSERT_TRUE(SceneCursor::is_space(text[at])) << at;
-            if (stopped.stop == RecordScanner::Stop::EndOfText) {
-                // Stopped for want of text: fewer words are left than a record may take.
-                SceneCursor rest(std::string_view(text).substr(stopped.length));
-                int words = 0;
-                while (rest.skip_word())
-                    ++words;
-                EXPECT_LT(words, 18);
-            }
-        }
-        beads += read[0].size();
+        ASSERT_EQ(scanner_disagreement(buffer.data(), text.size(), beads), "");
     }
     EXPECT_GT(beads, 30000u); // most texts hold many records before a fault stops the scan
 }
 
-// Every colour word and many near ones, the longest ones included, give the type index of their
-// word whatever follows the white space after them.
+// Every colour word and many near ones, the longest ones included, give each kernel the type index
+// of their word whatever follows the white space after them.
 TEST(RecordScanner, ColourWordsGiveTheirTypeIndex)
 {
     const std::string words[] = {"Red}", "Orange}", "Yellow}", "Green}", "Blue}", "BlueViolet}", "Violet}", "Cyan}",
@@ -266,7 +225,9 @@ TEST(RecordScanner, ColourWordsGiveTheirTypeIndex)
         for (const char* after : {" ", "\n", "\t Red}", "\rBlue}"}) {
             SCOPED_TRACE(word + " then " + std::to_string(after[0]));
             const std::string text = word + after + std::string(16, 'x');
-            EXPECT_EQ(RecordScanner::colour_type(text.data()), ReadPovFile::TypeIndex(word));
+            for (const RecordScanner::Kernel kernel : {RecordScanner::Kernel::Portable, RecordScanner::Kernel::Wide})
+                EXPECT_EQ(RecordScanner::colour_type(text.data(), kernel), ReadPovFile::TypeIndex(word))
+                    << (kernel == RecordScanner::Kernel::Wide ? "wide" : "portable");
         }
 }
 

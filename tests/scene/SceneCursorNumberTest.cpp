@@ -15,6 +15,8 @@
 
 namespace {
 
+using beadcast::SceneCursor;
+
 std::uint64_t bits_of(double value)
 {
     std::uint64_t bits;

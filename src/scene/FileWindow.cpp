@@ -1,0 +1,56 @@
+#include "scene/FileWindow.h"
+
+#include "scene/RecordScanner.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace beadcast {
+
+namespace {
+
+// Reads of up to 64 KiB: larger ones copy from the page cache markedly slower, and a window of this
+// size stays in the processor's cache while it is parsed.
+constexpr std::size_t read_size = std::size_t{1} << 16;
+
+} // namespace
+
+bool FileWindow::read_more()
+{
+    if (end_of_file_)
+        return false;
+    if (start_) {
+        std::memmove(buffer_.get(), buffer_.get() + start_, length_ - start_);
+        length_ -= start_;
+        start_ = 0;
+    }
+    // A step longer than a piece (a huge word) is read again after every read, so a read takes at
+    // least as much as is already waiting: the bytes looked at stay linear in the step's length.
+    const std::size_t piece = std::max(read_size, length_);
+    if (capacity_ - length_ < std::max(read_size / 2, length_)) {
+        const std::size_t grown = std::max(capacity_ * 2, read_size);
+        // Zeroed, padding included: the record scanner loads a few bytes past the text.
+        std::unique_ptr<char[]> larger(new char[grown + RecordScanner::Padding]());
+        if (length_)
+            std::memcpy(larger.get(), buffer_.get(), length_);
+        buffer_ = std::move(larger);
+        capacity_ = grown;
+    }
+    for (;;) {
+        const ssize_t got = ::read(fd_, buffer_.get() + length_, std::min(capacity_ - length_, piece));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            failed_ = got < 0;
+            end_of_file_ = true;
+            return false;
+        }
+        length_ += static_cast<std::size_t>(got);
+        return true;
+    }
+}
+
+} // namespace beadcast

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+namespace beadcast {
+
+// The part of a scene file read so far that is not yet parsed. The file is read front to back in
+// pieces; the buffer grows only when a single step of the layout (the lines before the records, or
+// one record) does not fit, and it is kept from one file to the next.
+class FileWindow {
+public:
+    // Starts on another file, open for reading as `fd`; the bytes of the one before are dropped.
+    void reset(int fd)
+    {
+        fd_ = fd;
+        start_ = 0;
+        length_ = 0;
+        end_of_file_ = false;
+        failed_ = false;
+    }
+
+    // The bytes read and not yet parsed. The buffer holds RecordScanner::Padding readable bytes
+    // after them.
+    std::string_view rest() const { return std::string_view(buffer_.get() + start_, length_ - start_); }
+    // Marks the first `bytes` of rest() parsed.
+    void consume(std::size_t bytes) { start_ += bytes; }
+    bool at_end_of_file() const { return end_of_file_; }
+    bool failed() const { return failed_; }
+
+    // Moves the unparsed bytes to the front and reads more after them. False when nothing more can
+    // come: the end of the file, or a read error.
+    bool read_more();
+
+private:
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;
+    int fd_ = -1;
+    std::size_t start_ = 0;
+    std::size_t length_ = 0;
+    bool end_of_file_ = false;
+    bool failed_ = false;
+};
+
+} // namespace beadcast

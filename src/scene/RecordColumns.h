@@ -1,0 +1,71 @@
+#pragma once
+
+#include "scene/SceneFormat.h"
+
+#include <array>
+#include <cstddef>
+#include <memory>
+
+namespace beadcast {
+
+// The bead records read so far, in file order, one column per field, with room that lasts from one
+// scene to the next.
+class RecordColumns {
+public:
+    // Writes records after those held, into room made beforehand; settle() makes them held. The
+    // record scanner's kernels append through it, so it is plain data and an always inlined append:
+    // nothing of it is compiled as code of its own in the wide kernel.
+    struct Writer {
+        double* x;
+        double* y;
+        double* z;
+        unsigned char* type;
+        std::size_t size;
+        std::size_t count[type_count];
+
+        [[gnu::always_inline]] void append(double at_x, double at_y, double at_z, int type_index)
+        {
+            x[size] = at_x;
+            y[size] = at_y;
+            z[size] = at_z;
+            type[size] = static_cast<unsigned char>(type_index);
+            ++count[static_cast<std::size_t>(type_index)];
+            ++size;
+        }
+    };
+
+    void clear()
+    {
+        size_ = 0;
+        count.fill(0);
+    }
+    std::size_t size() const { return size_; }
+    // Room for `total` records in all.
+    void reserve(std::size_t total)
+    {
+        if (total > size_)
+            make_room(total - size_);
+    }
+    // A writer with room for `more` records.
+    Writer writer(std::size_t more);
+    void settle(const Writer& written);
+    void append(double x, double y, double z, int type);
+
+    const double* x() const { return x_.get(); }
+    const double* y() const { return y_.get(); }
+    const double* z() const { return z_.get(); }
+    const unsigned char* type() const { return type_.get(); }
+
+    // How many records of each type index.
+    std::array<std::size_t, type_count> count{};
+
+private:
+    void make_room(std::size_t more);
+
+    std::unique_ptr<double[]> x_, y_, z_;
+    std::unique_ptr<unsigned char[]> type_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+} // namespace beadcast

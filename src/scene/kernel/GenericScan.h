@@ -1,0 +1,135 @@
+// The record scanner's algorithm, written once for every kernel.
+//
+// Each kernel's file includes this file once, inside the kernel's own namespace and after every
+// header it needs (so it includes none itself), and instantiates it with its kernel class. All the
+// code this makes is then the kernel's own, by name: the wide kernel's file is compiled for other
+// processors, and code of it that the linker could merge with another file's would run there too.
+//
+// A kernel is a class with four static members:
+//   std::size_t word_starts(const char* text, std::size_t length, std::uint32_t* starts);
+//       The offsets of the bytes of text[0, length) that start a word: not white space, and first
+//       or after white space. Returns how many; may write up to 16 entries past them.
+//   int number(const char* text, double& value);
+//       A number at the start of a word, of a form the kernel reads: 1 when it is the whole word,
+//       0 when the word goes on after it, and -1 for every other form.
+//   bool resolve_shape(const char* text, const std::uint32_t* starts, double (&centre)[3], unsigned& shape);
+//       resolve_shape_with below, for this kernel, kept out of line.
+//   int colour_type(const char* word);
+//       The type index of the colour word at `word`, whose 16 bytes are readable.
+
+// Text is taken this many bytes at a time: their word starts stay in the processor's first cache.
+constexpr std::size_t chunk = 8192;
+// A record is 17 tokens, at most one word each, and the word after them tells where the last ends.
+constexpr std::size_t words_per_record = 18;
+constexpr std::size_t most_records_per_chunk = chunk / shortest_record + 1;
+// A start marks every other byte at most, and the kernels write up to 16 entries past the count.
+constexpr std::size_t most_starts = chunk / 2 + 1 + 16;
+
+inline std::uint64_t load8(const char* text)
+{
+    std::uint64_t bytes;
+    std::memcpy(&bytes, text, sizeof bytes);
+    return bytes;
+}
+
+// Where the words of a record stand, counted from its first word, for each way its three numbers
+// may end: bit k set when number k takes its whole word, so that the token after it is the next
+// word; clear when the rest of its word is that token.
+struct Shape {
+    unsigned char y, z, colour, next;
+};
+struct Shapes {
+    Shape shape[8] = {};
+    constexpr Shapes()
+    {
+        for (unsigned bits = 0; bits < 8; ++bits) {
+            const unsigned y = 3 + ((bits & 1) ? 2 : 1);
+            const unsigned z = y + ((bits & 2) ? 2 : 1);
+            const unsigned tenth = z + ((bits & 4) ? 2 : 1); // the word of position 10
+            shape[bits] = {static_cast<unsigned char>(y), static_cast<unsigned char>(z),
+                           static_cast<unsigned char>(tenth + 5), static_cast<unsigned char>(tenth + 8)};
+        }
+    }
+    constexpr const Shape& operator[](unsigned bits) const { return shape[bits]; }
+};
+constexpr Shapes shapes{};
+
+// The shape of a record whose numbers did not end as the shape assumed says: the first number whose
+// end differs from it moves the later ones, until all three agree. False when a number position
+// holds a number the kernel does not read.
+template <class Kernel>
+inline bool resolve_shape_with(const char* text, const std::uint32_t* starts, double (&centre)[3], unsigned& shape)
+{
+    for (unsigned axis = 0; axis < 3;) {
+        const unsigned first[3] = {3, shapes[shape].y, shapes[shape].z};
+        int whole_word[3];
+        for (unsigned k = 0; k < 3; ++k)
+            whole_word[k] = Kernel::number(text + starts[first[k]], centre[k]);
+        for (; axis < 3; ++axis) {
+            if (whole_word[axis] < 0)
+                return false;
+            const unsigned whole = static_cast<unsigned>(whole_word[axis]) << axis;
+            if (whole != (shape & (1u << axis))) {
+                shape ^= 1u << axis;
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+template <class Kernel>
+inline RecordScanner::Result scan_with(const char* text, std::size_t length, RecordColumns& records)
+{
+    using Stop = RecordScanner::Stop;
+    std::uint32_t starts[most_starts];
+    std::size_t done = 0;
+    unsigned assumed = 0; // the shape of the record before
+    for (;;) {
+        const std::size_t piece = std::min(chunk, length - done);
+        const bool last_piece = piece == length - done;
+        const char* at = text + done;
+        const std::size_t found = Kernel::word_starts(at, piece, starts);
+        RecordColumns::Writer out = records.writer(most_records_per_chunk);
+        std::size_t word = 0;
+        std::size_t resume = 0; // where the record after those read in this piece starts
+        while (word + words_per_record <= found) {
+            // Each record is read as if it had the shape of the one before, so that its numbers, and
+            // the next record, can be read without waiting for where the numbers before them end;
+            // the shape they show must then be the one assumed.
+            double centre[3];
+            const Shape& guess = shapes[assumed];
+            const int x_whole = Kernel::number(at + starts[word + 3], centre[0]);
+            const int y_whole = Kernel::number(at + starts[word + guess.y], centre[1]);
+            const int z_whole = Kernel::number(at + starts[word + guess.z], centre[2]);
+            const bool as_assumed = x_whole >= 0 && y_whole >= 0 && z_whole >= 0 &&
+                                    static_cast<unsigned>(x_whole | y_whole << 1 | z_whole << 2) == assumed;
+            // Otherwise another shape, or a record that is not for the kernel.
+            if (as_assumed || Kernel::resolve_shape(at, starts + word, centre, assumed)) {
+                const Shape& shape = shapes[assumed];
+                out.append(centre[0], centre[1], centre[2], Kernel::colour_type(at + starts[word + shape.colour]));
+                word += shape.next;
+                resume = starts[word];
+                continue;
+            }
+            // Any other record is read word by word, as long as it ends inside the piece; reading goes
+            // on at the first word after it.
+            int type;
+            std::size_t taken;
+            if (!read_unusual(at + starts[word], piece - starts[word], centre, type, taken)) {
+                records.settle(out);
+                return {done + starts[word], Stop::Unusual};
+            }
+            out.append(centre[0], centre[1], centre[2], type);
+            resume = starts[word] + taken;
+            while (word < found && starts[word] < resume)
+                ++word;
+        }
+        records.settle(out);
+        if (last_piece)
+            return {done + resume, Stop::EndOfText};
+        if (resume == 0)
+            return {done, Stop::Unusual}; // a record of long words: the word-by-word reads take any length
+        done += resume;
+    }
+}

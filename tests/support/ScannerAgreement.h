@@ -1,0 +1,104 @@
+#pragma once
+
+// Holds the record scanner to the word-by-word reads of the scene format, on any text: the unit
+// test feeds it texts of the simulation's shape, the fuzz target any bytes.
+
+#include "scene/RecordColumns.h"
+#include "scene/RecordScanner.h"
+#include "scene/SceneCursor.h"
+#include "scene/SceneFormat.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace scanner_agreement {
+
+inline std::uint64_t bits_of(double value)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// What one kernel made of a text: where and why it stopped, and x, y, z (as bits) and the type
+// index of each record, in order.
+struct Scan {
+    beadcast::RecordScanner::Result result;
+    std::vector<std::uint64_t> values;
+};
+
+inline Scan scan(const char* buffer, std::size_t length, beadcast::RecordScanner::Kernel kernel)
+{
+    beadcast::RecordColumns records;
+    records.clear();
+    Scan scan{beadcast::RecordScanner::scan(buffer, length, records, kernel), {}};
+    for (std::size_t record = 0; record < records.size(); ++record)
+        scan.values.insert(scan.values.end(), {bits_of(records.x()[record]), bits_of(records.y()[record]),
+                                               bits_of(records.z()[record]), records.type()[record]});
+    return scan;
+}
+
+} // namespace scanner_agreement
+
+// Scans the first `length` bytes of `buffer`, which holds RecordScanner::Padding readable bytes
+// more, with both kernels. Both must read the same records, bit for bit, and stop for the same
+// reason; the records must be those that read_record reads one after the other from the start;
+// each kernel must stop where those reads go on, only white space between; and one that stopped for
+// want of text must have left fewer words than a record may take. Returns the first of these that
+// fails, in words, or an empty string; adds the number of records read to `records`.
+inline std::string scanner_disagreement(const char* buffer, std::size_t length, std::size_t& records)
+{
+    using beadcast::RecordScanner;
+    using scanner_agreement::bits_of;
+    const scanner_agreement::Scan scans[] = {scanner_agreement::scan(buffer, length, RecordScanner::Kernel::Portable),
+                                             scanner_agreement::scan(buffer, length, RecordScanner::Kernel::Wide)};
+    const char* const names[] = {"portable", "wide"};
+    if (scans[0].values.size() != scans[1].values.size())
+        return "the kernels read " + std::to_string(scans[0].values.size() / 4) + " and " +
+               std::to_string(scans[1].values.size() / 4) + " records";
+    if (scans[0].values != scans[1].values)
+        return "the kernels read different records";
+    if (scans[0].result.stop != scans[1].result.stop)
+        return "the kernels stop for different reasons";
+
+    const std::string_view text(buffer, length);
+    beadcast::SceneCursor cursor(text);
+    const std::vector<std::uint64_t>& values = scans[0].values;
+    for (std::size_t at = 0; at < values.size(); at += 4) {
+        const std::string record = "record " + std::to_string(at / 4);
+        double x, y, z;
+        std::string_view colour;
+        if (!beadcast::read_record(cursor, x, y, z, colour))
+            return record + " is none for read_record";
+        const std::uint64_t expected[] = {bits_of(x), bits_of(y), bits_of(z),
+                                          static_cast<std::uint64_t>(beadcast::type_index(colour))};
+        if (!std::equal(expected, expected + 4, values.begin() + static_cast<std::ptrdiff_t>(at)))
+            return record + " is not the one read_record reads";
+    }
+    const auto read_to = static_cast<std::size_t>(cursor.position() - text.data());
+    for (int kernel = 0; kernel < 2; ++kernel) {
+        const RecordScanner::Result stopped = scans[kernel].result;
+        const std::string which = std::string("the ") + names[kernel] + " kernel";
+        if (stopped.length < read_to || stopped.length > length)
+            return which + " stops at " + std::to_string(stopped.length) + ", read_record after its records at " +
+                   std::to_string(read_to) + ", of " + std::to_string(length);
+        for (std::size_t at = read_to; at < stopped.length; ++at)
+            if (!beadcast::SceneCursor::is_space(text[at]))
+                return which + " stops past a word, at " + std::to_string(at);
+        if (stopped.stop == RecordScanner::Stop::EndOfText) {
+            beadcast::SceneCursor rest(text.substr(stopped.length));
+            int words = 0;
+            while (rest.skip_word())
+                ++words;
+            if (words >= 18)
+                return which + " stops for want of text with " + std::to_string(words) + " words left";
+        }
+    }
+    records += values.size() / 4;
+    return "";
+}
