@@ -11,31 +11,51 @@
 namespace beadcast {
 namespace {
 
-// "%8.3f" as printf writes it: the exact value rounded to thousandths, halfway cases to even,
-// right-aligned in eight columns or wider. Most thousandths are the nearest integer to value × 1000
-// in doubles; where that product lies too near a half for its rounding error to be ruled out, and
-// for values beyond, to_chars decides, as it gives printf's digits.
+// "00" to "99", the two digits of each number below 100 (as {fmt} keeps them).
+const char* digits2(unsigned value)
+{
+    static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                    "8081828384858687888990919293949596979899";
+    return pairs + 2 * value;
+}
+
+// "%8.3f" as printf writes it: the exact value rounded to thousandths, halfway cases to even, a
+// minus sign whenever the sign bit is set, right-aligned in eight columns or wider. The thousandths
+// of a coordinate are its product with 1000 in doubles, rounded to the nearest integer, unless that
+// product lies too near a half for its own rounding to be ruled out; those, and values that do not
+// fit eight columns, go to to_chars, which gives printf's digits.
 char* fixed_3(char* out, double value)
 {
-    char digits[330];
-    char* end;
-    const double scaled = value * 1000.0;
-    const double nearest = std::nearbyint(scaled);
-    if (std::fabs(scaled) < 0x1p52 && std::fabs(std::fabs(scaled - nearest) - 0.5) > std::fabs(scaled) * 0x1p-50) {
-        const auto thousandths = static_cast<std::int64_t>(std::fabs(nearest));
-        char* at = digits;
-        if (std::signbit(value))
-            *at++ = '-';
-        at = std::to_chars(at, digits + sizeof digits, thousandths / 1000).ptr;
-        const auto fraction = static_cast<int>(thousandths % 1000);
-        at[0] = '.';
-        at[1] = static_cast<char>('0' + fraction / 100);
-        at[2] = static_cast<char>('0' + fraction / 10 % 10);
-        at[3] = static_cast<char>('0' + fraction % 10);
-        end = at + 4;
-    } else {
-        end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 3).ptr;
+    const double product = std::fabs(value) * 1000.0;
+    const bool negative = std::signbit(value);
+    if (product < 9999999.0) {
+        auto thousandths = static_cast<unsigned>(product);
+        const double rest = product - static_cast<double>(thousandths); // exact
+        const unsigned whole = (thousandths + (rest > 0.5)) / 1000;
+        if (std::fabs(rest - 0.5) > product * 0x1p-50 && (whole < 1000 || !negative)) {
+            thousandths += rest > 0.5;
+            const unsigned fraction = thousandths % 1000;
+            // Four digits, the point and three decimals; then the leading zeros become blanks, and
+            // the column before the first digit takes the sign. Which of them does is left to
+            // selects, not branches: digit counts and signs vary from bead to bead.
+            char field[8];
+            std::memcpy(field, digits2(whole / 100), 2);
+            std::memcpy(field + 2, digits2(whole % 100), 2);
+            field[4] = '.';
+            field[5] = static_cast<char>('0' + fraction / 100);
+            std::memcpy(field + 6, digits2(fraction % 100), 2);
+            const unsigned digits = 1 + (whole >= 10) + (whole >= 100) + (whole >= 1000);
+            for (unsigned column = 0; column < 3; ++column)
+                field[column] = column < 4 - digits ? ' ' : field[column];
+            const unsigned sign_column = negative ? 3 - digits : 0;
+            field[sign_column] = negative ? '-' : field[sign_column];
+            std::memcpy(out, field, 8);
+            return out + 8;
+        }
     }
+    char digits[330];
+    const char* const end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 3).ptr;
     const auto length = static_cast<std::size_t>(end - digits);
     if (length < 8) {
         std::memset(out, ' ', 8 - length);
