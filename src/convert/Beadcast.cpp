@@ -24,16 +24,31 @@ bool file_exists(const std::string& name)
     return ::stat(name.c_str(), &info) == 0;
 }
 
-// Why a scene cannot become the next frame, or nothing when it can. Viewers refuse a trajectory
-// frame whose atom count differs from the structure file's.
-std::string unusable(const ReadPovFile& scene, const OutputFiles& outputs)
+// Appends the scene as the next frame, or says why the frame is skipped. Viewers refuse a
+// trajectory frame whose atom count differs from the structure file's. False when the run cannot
+// go on, the error said.
+bool convert_frame(const ReadPovFile& scene, std::int64_t frame, int& step, OutputFiles& outputs)
 {
-    if (scene.Box.empty())
-        return "no scene was read";
-    if (outputs.has_structure() && scene.X.size() != outputs.structure_beads())
-        return std::to_string(scene.X.size()) + " beads, but the structure file has " +
-               std::to_string(outputs.structure_beads());
-    return {};
+    std::string skipped;
+    if (scene.Box.empty()) {
+        skipped = "no scene was read";
+    } else if (outputs.has_structure() && scene.X.size() != outputs.structure_beads()) {
+        skipped = std::to_string(scene.X.size()) + " beads, but the structure file has " +
+                  std::to_string(outputs.structure_beads());
+    } else {
+        switch (outputs.append(scene, step, static_cast<float>(frame))) {
+        case XtcFile::Frame::Failed:
+            return false;
+        case XtcFile::Frame::TooLarge:
+            skipped = "a coordinate is too large for the xtc file";
+            break;
+        case XtcFile::Frame::Written:
+            ++step;
+            return true;
+        }
+    }
+    std::cout << "Frame " << frame << " skipped: " << skipped << "\n";
+    return true;
 }
 
 } // namespace
@@ -77,21 +92,10 @@ Beadcast::Beadcast(const Argument* options)
             break;
         }
         ReadPovFile scene(scene_name, workspace);
-
-        std::string skipped = unusable(scene, outputs);
-        if (skipped.empty()) {
-            const FrameResult result = outputs.append(scene, step, static_cast<float>(frame));
-            if (result == FrameResult::Failed) {
-                Status = 0;
-                return;
-            }
-            if (result == FrameResult::TooLarge)
-                skipped = "a coordinate is too large for the xtc file";
-            else
-                ++step;
+        if (!convert_frame(scene, frame, step, outputs)) {
+            Status = 0;
+            return;
         }
-        if (!skipped.empty())
-            std::cout << "Frame " << frame << " skipped: " << skipped << "\n";
         // The next scene fills this one's memory.
         workspace.Recycle(scene);
     }
