@@ -11,6 +11,9 @@
 namespace beadcast {
 namespace {
 
+// The residue number, residue name, atom name and atom number that begin a bead line.
+constexpr char bead_prefix[] = "%5d%5s%5s%5d";
+
 // "00" to "99", the two digits of each number below 100 (as {fmt} keeps them).
 const char* digits2(unsigned value)
 {
@@ -30,11 +33,11 @@ char* fixed_3(char* out, double value)
     const double product = std::fabs(value) * 1000.0;
     const bool negative = std::signbit(value);
     if (product < 9999999.0) {
-        auto thousandths = static_cast<unsigned>(product);
-        const double rest = product - static_cast<double>(thousandths); // exact
-        const unsigned whole = (thousandths + (rest > 0.5)) / 1000;
+        const auto truncated = static_cast<unsigned>(product);
+        const double rest = product - static_cast<double>(truncated); // exact
+        const unsigned thousandths = truncated + (rest > 0.5);
+        const unsigned whole = thousandths / 1000;
         if (std::fabs(rest - 0.5) > product * 0x1p-50 && (whole < 1000 || !negative)) {
-            thousandths += rest > 0.5;
             const unsigned fraction = thousandths % 1000;
             // Four digits, the point and three decimals; then the leading zeros become blanks, and
             // the column before the first digit takes the sign. Which of them does is left to
@@ -76,7 +79,7 @@ char* GroFile::bead_line(char* out, int type, double x, double y, double z)
         Prefixes()
         {
             for (int type = 0; type < ReadPovFile::TypeCount; ++type)
-                std::snprintf(text[type], sizeof text[type], "%5d%5s%5s%5d", type + 1, "Pol",
+                std::snprintf(text[type], sizeof text[type], bead_prefix, type + 1, "Pol",
                               Beadcast::Givename(type), type + 1);
         }
     } prefixes;
@@ -84,7 +87,7 @@ char* GroFile::bead_line(char* out, int type, double x, double y, double z)
         std::memcpy(out, prefixes.text[type], 20);
         out += 20;
     } else {
-        out += std::snprintf(out, 64, "%5d%5s%5s%5d", type + 1, "Pol", Beadcast::Givename(type), type + 1);
+        out += std::snprintf(out, 64, bead_prefix, type + 1, "Pol", Beadcast::Givename(type), type + 1);
     }
     out = fixed_3(fixed_3(fixed_3(out, x), y), z);
     static constexpr char at_rest[] = "  0.0000  0.0000  0.0000\n"; // "%8.4f%8.4f%8.4f\n" of three zeros

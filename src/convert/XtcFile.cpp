@@ -69,8 +69,7 @@ bool XtcFile::prepare(const std::vector<double>& x, const std::vector<double>& y
 
 bool XtcFile::append(int step, float time, matrix box)
 {
-    return write_xtc(handle_, static_cast<int>(xyz_.size() / 3), step, time, box,
-                     reinterpret_cast<rvec*>(xyz_.data()), precision) == exdrOK;
+    return write_floats(handle_, step, time, box, xyz_.data(), xyz_.size() / 3, precision);
 }
 
 void XtcFile::to_floats(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
@@ -88,10 +87,14 @@ XtcFile::Frame XtcFile::write(XDRFILE* handle, int step, float time, matrix box,
 {
     if (!fits(xyz, natoms, precision))
         return Frame::TooLarge;
+    return write_floats(handle, step, time, box, xyz, natoms, precision) ? Frame::Written : Frame::Failed;
+}
+
+bool XtcFile::write_floats(XDRFILE* handle, int step, float time, matrix box, float* xyz, std::size_t natoms,
+                           float precision)
+{
     return write_xtc(handle, static_cast<int>(natoms), step, time, box, reinterpret_cast<rvec*>(xyz), precision) ==
-                   exdrOK
-               ? Frame::Written
-               : Frame::Failed;
+           exdrOK;
 }
 
 bool XtcFile::fits(const float* xyz, std::size_t natoms, float precision)

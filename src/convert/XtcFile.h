@@ -24,7 +24,6 @@ public:
     ~XtcFile();
 
     bool open(const std::string& name);
-    XDRFILE* handle() const { return handle_; }
     bool close();
 
     // The box of a frame: the scene's three edge lengths on the diagonal, the other cells 0.
@@ -52,6 +51,10 @@ public:
     static bool fits(const float* xyz, std::size_t natoms, float precision);
 
 private:
+    // write_xtc of the floats, without the range check; false when the library fails.
+    static bool write_floats(XDRFILE* handle, int step, float time, matrix box, float* xyz, std::size_t natoms,
+                             float precision);
+
     XDRFILE* handle_ = nullptr;
     std::string name_;
     std::vector<float> xyz_;
