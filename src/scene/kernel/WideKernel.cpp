@@ -1,4 +1,4 @@
-// The record scanner's kernel for processors with AVX2, BMI1 and POPCNT: the portable kernel's
+// The record scanner's kernel for processors with AVX2, BMI1, BMI2 and POPCNT: the portable kernel's
 // reads, 32 bytes at a time, and numbers of up to 15 digits. This file alone is compiled for those
 // processors (see CMakeLists.txt); RecordScanner::best_kernel takes it only where they are.
 
@@ -103,12 +103,6 @@ NumberConstants number_constants = {BEADCAST_REPEATED('0'), BEADCAST_REPEATED(9)
 inline __m256i constant(const std::uint64_t (&bytes)[4])
 {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
-}
-
-// The first eight bytes of a word of `length` bytes, the rest cleared.
-inline std::uint64_t word_head(const char* word, unsigned length)
-{
-    return load8(word) & (~std::uint64_t{0} >> (8 * (8 - std::min(length, 8u))));
 }
 
 // Its members are inlined into the two functions that make this kernel's code, scan and
@@ -291,16 +285,20 @@ struct WideKernel {
         return resolve_shape_with<WideKernel>(text, starts, centre, shape);
     }
 
+    // Without a branch: the colours of records follow no order a processor could foresee.
     static int colour_type(const char* word)
     {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(word));
         const auto space = static_cast<unsigned>(_mm_movemask_epi8(space_bytes(bytes)));
         const auto length = static_cast<unsigned>(__builtin_ctz(space | 0x10000u)); // 16: a longer word
-        const ColourTable::Colour& colour = colour_table.slot[ColourTable::slot_of(word_head(word, length), length)];
+        // The first eight bytes, those after the word cleared (none when it is as long or longer).
+        const auto head = static_cast<std::uint64_t>(_bzhi_u64(load8(word), 8 * length));
+        const ColourTable::Colour& colour = colour_table.slot[ColourTable::slot_of(head, length)];
         const __m128i expected = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour.text));
         const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, expected)));
         const unsigned wanted = (1u << length) - 1;
-        return colour.length == length && (same & wanted) == wanted ? colour.type : unknown_type;
+        const bool match = (colour.length == length) & ((same & wanted) == wanted);
+        return match ? colour.type : unknown_type;
     }
 };
 
