@@ -37,38 +37,37 @@ struct ByteStarts {
 };
 constexpr ByteStarts byte_starts{};
 
-// For a number whose first byte that is neither a digit nor a leading sign is at `point`, and which
-// ends at `end` (at point too when that byte is no decimal point), at [16 * end + point]: shuffle
-// indices that move its bytes before `end`, the point left out, to the end of 16 bytes, zeros (index
-// 0x80) before them, and how many digits follow the point. A sign is one of the bytes moved; its
-// value reads as 0.
+// The layout of a number the kernel reads: whether it starts with a minus, where its first byte that
+// is neither a digit nor that minus stands (`point`), and where it ends (`end`, equal to point when
+// that byte is no decimal point), as the index 256 * minus + 16 * end + point. For each layout:
+// shuffle indices that move its digits, the minus and the point left out, to the end of 16 bytes,
+// with zeros (index 0x80) before them, and 10^places, negative for a minus, where places is the
+// number of digits after the point. Dividing by a negative power gives the value its sign, as
+// negating the quotient does, zero included.
 struct NumberLayouts {
-    unsigned char gather[256][16] = {};
-    unsigned char places[256] = {};
+    static constexpr unsigned count = 512;
+    unsigned char gather[count][16] = {};
+    double divisor[count] = {};
     constexpr NumberLayouts()
     {
-        for (unsigned end = 0; end < 16; ++end)
-            for (unsigned point = 0; point < 16; ++point) {
-                const unsigned has_point = point < end ? 1 : 0;
-                const unsigned kept = end >= has_point ? end - has_point : 0;
-                for (unsigned out = 0; out < 16; ++out) {
-                    const int from = static_cast<int>(out) - static_cast<int>(16 - kept);
-                    gather[16 * end + point][out] =
-                        from < 0 ? 0x80
-                                 : static_cast<unsigned char>(from + (has_point && static_cast<unsigned>(from) >= point));
-                }
-                places[16 * end + point] = static_cast<unsigned char>(has_point ? end - point - 1 : 0);
-            }
+        for (unsigned layout = 0; layout < count; ++layout) {
+            const unsigned minus = layout >> 8, end = (layout >> 4) & 15, point = layout & 15;
+            const bool has_point = point < end;
+            unsigned char digits[16] = {};
+            unsigned kept = 0;
+            for (unsigned at = minus; at < end; ++at)
+                if (!(has_point && at == point))
+                    digits[kept++] = static_cast<unsigned char>(at);
+            for (unsigned out = 0; out < 16; ++out)
+                gather[layout][out] = out + kept < 16 ? 0x80 : digits[out + kept - 16];
+            double power = 1;
+            for (unsigned place = has_point ? end - point - 1 : 0; place > 0; --place)
+                power *= 10;
+            divisor[layout] = minus ? -power : power;
+        }
     }
 };
 constexpr NumberLayouts number_layouts{};
-
-// 10^places for places 0 to 15, positive and negative: dividing by a negative power gives the value
-// its sign, as negating the quotient does, zero included.
-constexpr double signed_powers_of_ten[2][16] = {
-    {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15},
-    {-1e0, -1e1, -1e2, -1e3, -1e4, -1e5, -1e6, -1e7, -1e8, -1e9, -1e10, -1e11, -1e12, -1e13, -1e14, -1e15},
-};
 
 // The marks of the three numbers of a record, a lane of 16 bits for each: x in bits 0 to 15, y in
 // 16 to 31 and z in 32 to 47, bit i of a lane for byte i of the number's 16.
@@ -87,7 +86,7 @@ constexpr std::uint64_t whole_lanes_of[8] = {whole_lanes(0), whole_lanes(1), who
 // compiler does not take as constant, so that each use is a load folded into its instruction: as
 // constants it builds every one again for every record, from an immediate and a broadcast.
 struct alignas(32) NumberConstants {
-    std::uint64_t zero[4], nine[4], minus[4], plus[4], point[4], lower_case[4], e[4], first_bytes[4];
+    std::uint64_t zero[4], nine[4], minus[4], point[4], lower_case[4], e[4], first_bytes[4];
 };
 constexpr std::uint64_t repeated(unsigned char byte)
 {
@@ -95,9 +94,9 @@ constexpr std::uint64_t repeated(unsigned char byte)
 }
 #define BEADCAST_REPEATED(byte) {repeated(byte), repeated(byte), repeated(byte), repeated(byte)}
 // Never written: not const only so that the compiler keeps it in memory (see above).
-NumberConstants number_constants = {BEADCAST_REPEATED('0'), BEADCAST_REPEATED(9),   BEADCAST_REPEATED('-'),
-                                    BEADCAST_REPEATED('+'), BEADCAST_REPEATED('.'), BEADCAST_REPEATED(0x20),
-                                    BEADCAST_REPEATED('e'),   {0xFF, 0, 0xFF, 0}};
+NumberConstants number_constants = {BEADCAST_REPEATED('0'),  BEADCAST_REPEATED(9),    BEADCAST_REPEATED('-'),
+                                    BEADCAST_REPEATED('.'),  BEADCAST_REPEATED(0x20), BEADCAST_REPEATED('e'),
+                                    {0xFF, 0, 0xFF, 0}};
 #undef BEADCAST_REPEATED
 
 inline __m256i constant(const std::uint64_t (&bytes)[4])
@@ -154,13 +153,13 @@ struct WideKernel {
     }
 
     // What the reads of numbers need of the 16 bytes at the start of each, one bit per byte: digits,
-    // digits or a sign in the first byte, points, white space, e or E, and a minus in the first byte.
+    // digits or a minus in the first byte, points, white space, and e or E.
     struct NumberMarks {
-        std::uint32_t digit, lead, point, space, exponent, minus;
+        std::uint32_t digit, lead, point, space, exponent;
     };
 
-    // The marks of the number in each half of `bytes`, the first's in the low 16 bits, the second's in
-    // the high 16; `values` becomes the digits' values, and 0 for every other byte.
+    // The marks of the numbers in each half of `bytes`, the first's in the low 16 bits, the second's
+    // in the high 16; `values` becomes the digits' values, and 0 for every other byte.
     static NumberMarks number_marks(__m256i bytes, __m256i& values)
     {
         const auto marks = [](__m256i set) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(set)); };
@@ -168,16 +167,10 @@ struct WideKernel {
         const __m256i offset = _mm256_sub_epi8(bytes, constant(k.zero));
         const __m256i is_digit = _mm256_cmpeq_epi8(_mm256_min_epu8(offset, constant(k.nine)), offset);
         values = _mm256_and_si256(offset, is_digit);
-        const __m256i minus = _mm256_cmpeq_epi8(bytes, constant(k.minus));
-        const __m256i sign = _mm256_and_si256(_mm256_or_si256(minus, _mm256_cmpeq_epi8(bytes, constant(k.plus))),
-                                              constant(k.first_bytes));
+        const __m256i minus = _mm256_and_si256(_mm256_cmpeq_epi8(bytes, constant(k.minus)), constant(k.first_bytes));
         const __m256i exponent = _mm256_cmpeq_epi8(_mm256_or_si256(bytes, constant(k.lower_case)), constant(k.e));
-        return {marks(is_digit),
-                marks(_mm256_or_si256(is_digit, sign)),
-                marks(_mm256_cmpeq_epi8(bytes, constant(k.point))),
-                marks(space_bytes(bytes)),
-                marks(exponent),
-                marks(_mm256_and_si256(minus, constant(k.first_bytes)))};
+        return {marks(is_digit), marks(_mm256_or_si256(is_digit, minus)),
+                marks(_mm256_cmpeq_epi8(bytes, constant(k.point))), marks(space_bytes(bytes)), marks(exponent)};
     }
 
     // Where the three numbers of a record end, in lanes (see lane_firsts).
@@ -187,25 +180,28 @@ struct WideKernel {
         std::uint64_t unread; // nonzero in the lanes of numbers that the kernel does not read
     };
 
-    // The numbers at x, y and z, and their values in centre as far as the kernel reads them: a sign,
+    // The numbers at x, y and z, and their values in centre as far as the kernel reads them: a minus,
     // then digits with or without a point, at most 15 bytes, then a byte that does not continue the
-    // number and is no e or E. x and y are read in the two halves of one 256-bit register.
+    // number and is no e or E. (A plus, which the simulation does not write, is left to the
+    // word-by-word reads.) x and y are read in the two halves of one 256-bit register.
     static NumberEnds number_ends(const char* x, const char* y, const char* z, double (&centre)[3])
     {
         __m256i xy_values;
         const NumberMarks xy = number_marks(
             _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(y), reinterpret_cast<const __m128i*>(x)), xy_values);
+        // z alone, zeros above it, which mark nothing.
         __m256i z_values;
         const NumberMarks zz =
-            number_marks(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(z))), z_values);
+            number_marks(_mm256_zextsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(z))), z_values);
         const auto lanes = [](std::uint32_t xy_marks, std::uint32_t z_marks) {
-            return xy_marks | static_cast<std::uint64_t>(z_marks & 0xFFFFu) << 32;
+            return xy_marks | static_cast<std::uint64_t>(z_marks) << 32;
         };
         const std::uint64_t digit = lanes(xy.digit, zz.digit);
+        const std::uint64_t lead = lanes(xy.lead, zz.lead);
         const std::uint64_t points = lanes(xy.point, zz.point);
         // Bit 15 left out, no lane is all ones, and no carry crosses into the next lane: each lane gets
         // one bit of first_other and one of end, at 15 at the most.
-        const std::uint64_t leading = lanes(xy.lead, zz.lead) & lane_low_bits;
+        const std::uint64_t leading = lead & lane_low_bits;
         const std::uint64_t first_other = ~leading & (leading + lane_firsts);
         const std::uint64_t through_point = leading | (points & first_other & lane_low_bits);
         const std::uint64_t end = ~through_point & (through_point + lane_firsts);
@@ -213,21 +209,19 @@ struct WideKernel {
         const std::uint64_t has_digit = ((digit & (end - lane_firsts)) + lane_low_bits) & lane_lasts;
         // An exponent after the number, or a number that may go on past byte 15.
         const std::uint64_t stops = lanes(xy.exponent, zz.exponent) | ((digit | points) & lane_lasts);
-        const std::uint64_t minus = lanes(xy.minus, zz.minus);
+        const std::uint64_t minus = lead & ~digit; // in the first bit of a lane, if anywhere
 
-        const auto layout = [end, first_other](unsigned shift) {
-            return static_cast<unsigned>(__builtin_ctzll(end >> shift)) * 16 +
+        const auto layout = [end, first_other, minus](unsigned shift) {
+            return static_cast<unsigned>((minus >> shift) & 1) << 8 |
+                   static_cast<unsigned>(__builtin_ctzll(end >> shift)) << 4 |
                    static_cast<unsigned>(__builtin_ctzll(first_other >> shift));
         };
         const unsigned layouts[3] = {layout(0), layout(16), layout(32)};
         const auto gather_of = [&layouts](int axis) {
             return _mm_loadu_si128(reinterpret_cast<const __m128i*>(number_layouts.gather[layouts[axis]]));
         };
-        const auto divisor = [&layouts, minus](int axis) {
-            return signed_powers_of_ten[(minus >> (16 * axis)) & 1][number_layouts.places[layouts[axis]]];
-        };
-        const __m256i xy_halves =
-            eight_digit_halves(xy_values, _mm256_set_m128i(gather_of(1), gather_of(0)));
+        const auto divisor = [&layouts](int axis) { return number_layouts.divisor[layouts[axis]]; };
+        const __m256i xy_halves = eight_digit_halves(xy_values, _mm256_set_m128i(gather_of(1), gather_of(0)));
         const __m256i z_halves = eight_digit_halves(z_values, _mm256_castsi128_si256(gather_of(2)));
         // First eight and last eight digits of x and of y, as doubles; all are exact, and so is
         // first * 10^8 + last, below 10^15.
@@ -238,7 +232,7 @@ struct WideKernel {
         const auto halves = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(z_halves)));
         const std::uint64_t z_mantissa = (halves & 0xFFFFFFFFu) * 100000000u + (halves >> 32);
         // One correctly rounded division each gives the double nearest to the decimal (see
-        // short_decimal); a divisor of the number's sign gives it its sign.
+        // short_decimal).
         _mm_storeu_pd(centre, _mm_div_pd(xy_mantissa, _mm_setr_pd(divisor(0), divisor(1))));
         centre[2] = static_cast<double>(static_cast<std::int64_t>(z_mantissa)) / divisor(2);
         return {end, end & lanes(xy.space, zz.space), (has_digit ^ lane_lasts) | (end & stops)};
