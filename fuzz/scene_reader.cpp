@@ -58,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_REQUIRE(longer.Box == fresh.Box);
     FUZZ_REQUIRE(longer.X == fresh.X && longer.Y == fresh.Y && longer.Z == fresh.Z && longer.ID == fresh.ID);
     // As the converter does: the lists go back to the workspace, for the next input to fill.
-    kept.Recycle(longer);
+    beadcast::Frame frame = longer.TakeFrame();
+    kept.Recycle(frame);
     return 0;
 }
