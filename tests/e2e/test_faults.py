@@ -109,6 +109,65 @@ class DamagedScenes(SeriesCase):
                 self.assertSkippedMiddleFrame(out, status, why)
 
 
+class ScenesWithoutBeads(SeriesCase):
+    """A scene from which no bead is read is skipped wherever it stands in the run, and never
+    becomes the structure file: every good frame lands, and the first of them is the structure."""
+
+    def test_scene_without_beads_is_skipped_at_any_place(self):
+        with open(self.scene(1), "rb") as handle:
+            lines = handle.read().split(b"\n")
+        head = b"\n".join(lines[:HEADER_LINES]) + b"\n"
+        kinds = [
+            ("0 bytes", b""),
+            ("header only", head),
+            ("foreign text", b"".join(b"The quick brown fox %d jumps over the lazy dog.\n" % n for n in range(40))),
+            ("binary bytes", random.Random(6).randbytes(64 * 1024)),
+            ("cut inside the first record", head + lines[HEADER_LINES][:len(b"sphere { < 1")]),
+        ]
+        for label, content in kinds:
+            for place in (1, 2, 3):
+                with self.subTest(label, place=place):
+                    make_scenes(self.dir, id=1, first=1, last=3, jump=1, beads=self.BEADS, decimals=3, seed=11)
+                    with open(self.scene(place), "wb") as handle:
+                        handle.write(content)
+                    out, status = self.convert()
+                    self.assertIn("Frame: %d\n%s\nFrame %d skipped: no bead was read\n"
+                                  % (place, scene_name(1, place), place), out)
+                    self.assertNotIn("does not exist", out)
+                    self.assertEqual(out.count("skipped"), 1, out)
+                    self.assertTrue(out.endswith("Converted 2 of 3 frames\n"), out[-200:])
+                    self.assertEqual(status, 1)
+                    good = [frame for frame in (1, 2, 3) if frame != place]
+                    frames = read_xtc(self.path("out.xtc"))
+                    self.assertEqual(len(frames), 2)
+                    for step, frame in enumerate(good):
+                        self.assertFrameMatches(frames[step], step, float(frame), self.scene(frame))
+                    with open(self.path("out.gro")) as gro:
+                        self.assertEqual(gro.read(), expected_gro(*read_scene(self.scene(good[0]))))
+
+
+class RetypedBeads(SeriesCase):
+    """A frame with the structure's number of beads but another count of one type would put other
+    beads at the structure's places: it is skipped, naming the first type that differs."""
+
+    def test_frame_with_another_count_of_one_type_is_skipped(self):
+        _, beads = read_scene(self.scene(1))
+        count = [sum(1 for bead in beads if bead[0] == kind) for kind in range(13)]
+        cases = [
+            # record (file order, its colour is COLOURS[record]), new colour word, the type named
+            (0, "Orange}", "Red"),
+            (11, "White}", "Gray15"),
+        ]
+        for index, colour, named in cases:
+            with self.subTest(colour=colour):
+                make_scenes(self.dir, id=1, first=2, last=2, jump=1, beads=self.BEADS, decimals=3, seed=11)
+                self.edit_record(2, index, "1.0", "2.0", "3.0", colour)
+                out, status = self.convert()
+                kind = COLOURS.index(named + "}")
+                self.assertSkippedMiddleFrame(out, status, "%d %s beads, but the structure file has %d"
+                                              % (count[kind] - 1, named, count[kind]))
+
+
 class SceneEnds(Case):
     """The last record may end the file without a line feed, with words of any length after its
     colour word; its colour still names its type."""
