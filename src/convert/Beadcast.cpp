@@ -28,6 +28,16 @@ bool file_exists(const std::string& name)
     return ::stat(name.c_str(), &info) == 0;
 }
 
+// Whether the range holds a frame; says so when it does not. A reversed range is a slip of the
+// command line, and must not cost the outputs of an earlier run.
+bool holds_a_frame(int first, int last)
+{
+    if (first > last)
+        std::cout << "No frame to convert: the first frame " << first << " comes after the last frame " << last
+                  << "\n";
+    return first <= last;
+}
+
 // Appends the frame to the trajectory, or says why it is skipped. False when the run cannot go on,
 // the error said.
 bool convert_frame(const Frame& frame, std::int64_t number, int& step, FrameRules& rules, OutputFiles& outputs)
@@ -59,22 +69,14 @@ Beadcast::Beadcast(const Argument* options)
     const int jump = convert.String_to_Int(options->Jump);
     const std::string run_id = options->RunID;
 
-    // A reversed range is a slip of the command line: it must not cost the outputs of an earlier run.
-    if (first_frame > last_frame) {
-        std::cout << "No frame to convert: the first frame " << first_frame << " comes after the last frame "
-                  << last_frame << "\n";
+    OutputFiles outputs(options->OutputName);
+    // Both files are created with the first frame written, and only then: a run that converts
+    // nothing leaves those of an earlier run alone.
+    if (!holds_a_frame(first_frame, last_frame) || !outputs.check()) {
         Status = 0;
         return;
     }
     const std::int64_t frames = std::int64_t{last_frame} - first_frame + 1;
-
-    OutputFiles outputs(options->OutputName);
-    // Both files are created with the first frame written, and only then: a run that converts
-    // nothing leaves those of an earlier run alone.
-    if (!outputs.check()) {
-        Status = 0;
-        return;
-    }
     const StopSignals signals;
     ReadPovFile::Workspace workspace;
     FrameRules rules;

@@ -26,9 +26,18 @@ struct BeadType {
     const char* atom_name;
 };
 inline constexpr BeadType bead_types[] = {
-    {"Red}", 0, "C"},     {"Orange}", 1, "O"},      {"Yellow}", 2, "N"},  {"Green}", 3, "C1"},
-    {"Blue}", 4, "C2"},   {"BlueViolet}", 5, "P"},  {"Violet}", 6, "Na"}, {"Cyan}", 7, "Na"},
-    {"Magenta}", 8, "Na"}, {"Gray05}", 9, "Na"},    {"Gray10}", 10, "Na"}, {"Gray15}", 11, "Na"},
+    {"Red}", 0, "C"},
+    {"Orange}", 1, "O"},
+    {"Yellow}", 2, "N"},
+    {"Green}", 3, "C1"},
+    {"Blue}", 4, "C2"},
+    {"BlueViolet}", 5, "P"},
+    {"Violet}", 6, "Na"},
+    {"Cyan}", 7, "Na"},
+    {"Magenta}", 8, "Na"},
+    {"Gray05}", 9, "Na"},
+    {"Gray10}", 10, "Na"},
+    {"Gray15}", 11, "Na"},
 };
 inline constexpr int colour_count = static_cast<int>(sizeof bead_types / sizeof bead_types[0]);
 // The type index of any other word: one past the colour words.
@@ -38,14 +47,14 @@ inline constexpr int type_count = unknown_type + 1;
 // The atom name of unknown_type, and of any index outside the table.
 inline constexpr const char* unknown_atom_name = "Na";
 
-constexpr bool indices_are_places()
-{
-    for (int type = 0; type < colour_count; ++type)
-        if (bead_types[type].index != type)
-            return false;
-    return true;
-}
-static_assert(indices_are_places(), "a bead type's index is its place in the table");
+static_assert(
+    [] {
+        for (int type = 0; type < colour_count; ++type)
+            if (bead_types[type].index != type)
+                return false;
+        return true;
+    }(),
+    "a bead type's index is its place in the table");
 
 // The atom name of a type index; that of unknown_type for any index outside the table.
 constexpr const char* atom_name(int type)
