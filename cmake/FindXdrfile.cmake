@@ -38,7 +38,7 @@ elseif(EXISTS "${XDRFILE_MDANALYSIS_DIR}/src/xdrfile.c")
   set(XDRFILE_INCLUDE_DIR "${XDRFILE_MDANALYSIS_DIR}/include")
   set(XDRFILE_LIBRARY xdrfile_static)
   set(XDRFILE_PATCHES
-    "${CMAKE_CURRENT_LIST_DIR}/../patches/xdrfile/0001-magicints-sentinel.patch"
+    "${CMAKE_CURRENT_LIST_DIR}/../patches/xdrfile/0001-size-table-end.patch"
     "${CMAKE_CURRENT_LIST_DIR}/../patches/xdrfile/0002-bit-writer-64-bits.patch")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
     ${XDRFILE_PATCHES} "${XDRFILE_MDANALYSIS_DIR}/src/xdrfile.c")
