@@ -40,6 +40,9 @@ elseif(EXISTS "${XDRFILE_MDANALYSIS_DIR}/src/xdrfile.c")
   set(XDRFILE_PATCHES
     "${CMAKE_CURRENT_LIST_DIR}/../patches/xdrfile/0001-size-table-end.patch"
     "${CMAKE_CURRENT_LIST_DIR}/../patches/xdrfile/0002-bit-writer-64-bits.patch")
+  # OFF builds the program with xdrfile as its sources come, to compare outputs; the tests of
+  # the patches' fixes then fail.
+  option(XDRFILE_APPLY_PATCHES "Apply patches/xdrfile to the xdrfile that the program links" ON)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
     ${XDRFILE_PATCHES} "${XDRFILE_MDANALYSIS_DIR}/src/xdrfile.c")
 
@@ -50,7 +53,9 @@ elseif(EXISTS "${XDRFILE_MDANALYSIS_DIR}/src/xdrfile.c")
   file(REMOVE_RECURSE "${_xdrfile_stage}")
   file(COPY "${XDRFILE_MDANALYSIS_DIR}/src/xdrfile.c" DESTINATION "${_xdrfile_stage}/src")
   set(_xdrfile_not_patched "")
-  if(NOT XDRFILE_PATCH_PROGRAM)
+  if(NOT XDRFILE_APPLY_PATCHES)
+    set(_xdrfile_not_patched "XDRFILE_APPLY_PATCHES is OFF")
+  elseif(NOT XDRFILE_PATCH_PROGRAM)
     set(_xdrfile_not_patched "no patch program found (Debian package patch)")
   endif()
   foreach(_xdrfile_patch IN LISTS XDRFILE_PATCHES)
@@ -68,7 +73,9 @@ elseif(EXISTS "${XDRFILE_MDANALYSIS_DIR}/src/xdrfile.c")
     endif()
   endforeach()
   if(_xdrfile_not_patched)
-    message(WARNING "xdrfile: ${_xdrfile_not_patched}; building ${XDRFILE_MDANALYSIS_DIR} unpatched")
+    if(XDRFILE_APPLY_PATCHES)
+      message(WARNING "xdrfile: ${_xdrfile_not_patched}; building ${XDRFILE_MDANALYSIS_DIR} unpatched")
+    endif()
     set(_xdrfile_c "${XDRFILE_MDANALYSIS_DIR}/src/xdrfile.c")
     set(Xdrfile_SOURCE "built unpatched from ${XDRFILE_MDANALYSIS_DIR}")
   else()
