@@ -60,8 +60,14 @@ XtcFile::Frame OutputFiles::append(const ReadPovFile& scene, int step, float tim
         return XtcFile::Frame::Failed;
     matrix box;
     XtcFile::box_of(scene.Box, box);
-    if (!report_written(xtc_.append(step, time, box), xtc_name_))
+    if (!xtc_.append(step, time, box)) {
+        std::cout << "Error: writing " << xtc_name_ << " failed";
+        // The file was cut back to its last whole frame, where it could be.
+        if (const long frames = xtc_.whole_frames(); frames >= 0)
+            std::cout << "; it holds " << frames << (frames == 1 ? " whole frame" : " whole frames");
+        std::cout << "\n";
         return XtcFile::Frame::Failed;
+    }
     if (!has_structure_) {
         has_structure_ = true;
         structure_beads_ = scene.X.size();

@@ -27,7 +27,9 @@ public:
 
     // Appends the scene to the trajectory, and writes it as the structure file when it is the first;
     // opens both files first if they are not open yet. Failed, after the message, when opening or a
-    // write fails; TooLarge, with nothing written, when the trajectory cannot hold its coordinates.
+    // write fails; a trajectory whose write failed is cut back to its whole frames, and the message
+    // says how many it holds. TooLarge, with nothing written, when the trajectory cannot hold its
+    // coordinates.
     XtcFile::Frame append(const ReadPovFile& scene, int step, float time);
 
     // Whether the structure file was written, and with how many beads: every later frame must have as
