@@ -70,7 +70,6 @@ private:
     std::vector<float> xyz_;
     long whole_frames_ = 0;
     std::int64_t whole_bytes_ = 0; // where the last whole frame ends
-
 };
 
 } // namespace beadcast
