@@ -13,13 +13,13 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-build_packages=(cmake g++ make python3-mdanalysis)
+build_packages=(cmake g++ make patch python3-mdanalysis)
 test_packages=(googletest libgtest-dev libgmock-dev gromacs python3-mdtraj python3-pymol tcl povray povray-includes)
 picture_packages=(python3-pymol povray povray-includes)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 valgrind_packages=(valgrind)
 bench_packages=(time python3)
-fuzz_targets=(scene_reader record_scanner scene_number index_reader keyword_lookup command_line)
+fuzz_targets=(scene_reader record_scanner scene_number index_reader keyword_lookup command_line xtc_compression)
 
 # Any sanitizer report ends the program at once with an abort, so no test can pass over one.
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1"

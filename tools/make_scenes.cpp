@@ -247,6 +247,15 @@ int main(int argc, char** argv)
     for (int d = 0; d < o.decimals; ++d)
         scale *= 10;
 
+    // Each bead keeps one type in every frame, as in a simulation: the one that frame 1 of the seed
+    // draws for it, whichever frames are written, so that frames written apart hold the same beads.
+    // Every colour in turn for the first 13 beads, so that each file holds all of them.
+    std::vector<unsigned char> types(static_cast<std::size_t>(o.beads));
+    std::mt19937_64 typing(o.seed * 1000003ULL + 1);
+    for (long long bead = 0; bead < o.beads; ++bead) {
+        typing.discard(3); // its position in frame 1
+        types[static_cast<std::size_t>(bead)] = static_cast<unsigned char>(bead < 13 ? bead : typing() % 13);
+    }
     std::string text;
     for (long long frame = o.first; frame <= o.last; ++frame) {
         const long long number = frame * o.jump;
@@ -267,10 +276,13 @@ int main(int argc, char** argv)
                              o.decimals, scale);
                 text += axis < 2 ? ", " : " > ";
             }
-            // Every colour in turn for the first 13 beads, so that each file holds all of them.
-            const std::uint64_t pick = bead < 13 ? static_cast<std::uint64_t>(bead) : random() % 13;
+            // Each frame draws a type as frame 1 does, and drops it: a frame's positions are those
+            // of its number and the seed alone.
+            if (bead >= 13)
+                random.discard(1);
+            const unsigned char type = types[static_cast<std::size_t>(bead)];
             text += "0.35 texture { pigment {color ";
-            text += pick < 12 ? colours[pick] : o.unknown.c_str();
+            text += type < 12 ? colours[type] : o.unknown.c_str();
             text += " } }\n";
         }
         text += "}\n";
