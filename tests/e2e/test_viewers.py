@@ -8,9 +8,11 @@ import json
 import os
 import re
 import shutil
+import signal
 import subprocess
 import tempfile
 import unittest
+import urllib.request
 from unittest import mock
 
 import beadcast_e2e
@@ -371,8 +373,9 @@ class SceneGenerator(Case):
 
 
 class Installation(Case):
-    """cmake --install puts the program in P/bin and the scripts in P/share/beadcast, and the
-    installed program converts the example series."""
+    """cmake --install puts the program and beadcast-view in P/bin, the scripts in P/share/beadcast
+    and the page with NGL in P/share/beadcast/web; the installed program converts the example
+    series and the installed beadcast-view serves it."""
 
     def test_installed_program_converts_the_example(self):
         prefix = self.path("prefix")
@@ -385,6 +388,13 @@ class Installation(Case):
             with self.subTest(script):
                 self.assertTrue(filecmp.cmp(os.path.join(prefix, "share", "beadcast", script),
                                             os.path.join(VIEWERS, script), shallow=False))
+        installed_web = os.path.join(prefix, "share", "beadcast", "web")
+        web_files = [("index.html", os.path.join(VIEWERS, "web", "index.html")),
+                     ("beadcast-view.js", os.path.join(VIEWERS, "web", "beadcast-view.js")),
+                     ("ngl.js", os.path.join(VIEWERS, "web", "node_modules", "ngl", "dist", "ngl.js"))]
+        for name, source in web_files:
+            with self.subTest(name):
+                self.assertTrue(filecmp.cmp(os.path.join(installed_web, name), source, shallow=False))
         work = self.path("example")
         shutil.copytree(EXAMPLES, work, ignore=shutil.ignore_patterns("out.*"))
         with mock.patch.object(beadcast_e2e, "BEADCAST", program):
@@ -398,6 +408,29 @@ class Installation(Case):
             self.assertFrameMatches(frame, step, float(step + 1), os.path.join(work, name))
         with open(os.path.join(work, "out.gro")) as gro:
             self.assertEqual(gro.read(), expected_gro(*read_scene(os.path.join(work, names[0]))))
+        # The installed beadcast-view serves the installed page and NGL with the run it is given.
+        served = self.served(os.path.join(prefix, "bin", "beadcast-view"), os.path.join(work, "out"),
+                             ["/", "/ngl.js", "/run.xtc"])
+        for (path, body), source in zip(served, [web_files[0][1], web_files[2][1], os.path.join(work, "out.xtc")]):
+            with self.subTest(path):
+                with open(source, "rb") as handle:
+                    self.assertEqual(body, handle.read())
+
+    def served(self, program, base, paths):
+        """Starts beadcast-view BASE, fetches the paths from it, stops it with SIGINT; returns
+        (path, body) for each."""
+        server = subprocess.Popen([program, base], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            address = re.search(r" at (http://127\.0\.0\.1:\d+/)$", server.stdout.readline()).group(1)
+            bodies = []
+            for path in paths:
+                with urllib.request.urlopen(address + path.lstrip("/"), timeout=30) as response:
+                    bodies.append((path, response.read()))
+        finally:
+            server.send_signal(signal.SIGINT)
+            out, errors = server.communicate(timeout=30)
+        self.assertEqual((server.returncode, errors), (0, ""))
+        return bodies
 
 
 if __name__ == "__main__":

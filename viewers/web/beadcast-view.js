@@ -43,6 +43,12 @@ const BACKGROUND = "rgb(184, 194, 209)";
 
 const element = (id) => document.getElementById(id);
 
+// The colour as the 24-bit number NGL takes, channel by channel as CSS has it (sRGB): NGL.Color
+// would take the values for linear light and brighten them on the way to the screen.
+function hexColour(rgb) {
+  return rgb.reduce((hex, c) => hex * 256 + Math.round(255 * c), 0);
+}
+
 function cssColour(rgb) {
   return "rgb(" + rgb.map((c) => Math.round(255 * c)).join(", ") + ")";
 }
@@ -108,7 +114,7 @@ class View {
       const representation = this.component.addRepresentation("spacefill", {
         name: type.word,
         sele: String(type.resno),
-        color: new NGL.Color(...type.rgb).getHex(),
+        color: hexColour(type.rgb),
         radiusType: "size",
         radiusSize: BEAD_RADIUS * ANGSTROM_PER_UNIT,
         radiusScale: 1,
@@ -146,12 +152,14 @@ class View {
     swatch.className = "swatch";
     swatch.style.background = cssColour(type.rgb);
     const name = document.createElement("span");
+    name.className = "name";
     name.textContent = type.word;
     name.title = "residue number " + type.resno;
     const beads = document.createElement("span");
     beads.className = "count";
     beads.textContent = count + (count === 1 ? " bead" : " beads");
-    label.append(box, swatch, name, beads);
+    // The blanks between the parts are for screen readers and copied text; the layout spaces them.
+    label.append(box, swatch, name, " ", beads);
     return label;
   }
 
