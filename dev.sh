@@ -3,7 +3,8 @@
 #   ./dev.sh run    install what is missing, build, convert the example series in examples/
 #   ./dev.sh test   the same set-up, then every test
 #   ./dev.sh build  the set-up and the build alone
-#   ./dev.sh pictures  render the example series with POV-Ray and, converted, with PyMOL (docs/*.png)
+#   ./dev.sh pictures  render the example series with POV-Ray and, converted, with PyMOL and in
+#                      beadcast-view's page with the solvent off (docs/*.png)
 #   ./dev.sh view [OUT]  NGL for the page, then beadcast-view OUT (default examples/out, after ./dev.sh run)
 # Robustness checks, each in its own build folder:
 #   ./dev.sh sanitize  every test, built with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan)
@@ -138,8 +139,11 @@ view)
     ;;
 pictures)
     # The first scene of the example as POV-Ray draws it, and the same frame converted, as PyMOL
-    # draws it with viewers/beadcast.pml from the scene's camera. Both without a display.
-    install_missing "${build_packages[@]}" "${picture_packages[@]}"
+    # draws it with viewers/beadcast.pml from the scene's camera, and as beadcast-view's page
+    # shows it in headless Chromium with the Blue solvent (residue 5) switched off. All without a
+    # display.
+    install_missing "${build_packages[@]}" "${picture_packages[@]}" "${web_packages[@]}"
+    npm_setup
     build -DBEADCAST_BUILD_TESTS=OFF
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
@@ -156,7 +160,8 @@ pictures)
     if grep -iE 'parse error|warning:|error:|traceback' "$work/povray.log" "$work/pymol.log"; then
         exit 1
     fi
-    echo "Wrote docs/example-povray.png and docs/example-pymol.png"
+    node docs/page_picture.mjs "$work/example" docs/example-page.png 5
+    echo "Wrote docs/example-povray.png, docs/example-pymol.png and docs/example-page.png"
     ;;
 sanitize)
     install_missing "${build_packages[@]}" "${test_packages[@]}"

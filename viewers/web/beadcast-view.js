@@ -244,7 +244,9 @@ class View {
   }
 }
 
-// The scenes' camera stands toward this direction from the middle of the box (beadcast-make-scenes).
+// The scenes' camera stands toward this direction from the middle of the box (beadcast-make-scenes),
+// and sees 35 degrees across a 4:3 picture: about 27 degrees up and down, NGL's measure.
+const CAMERA_FOV = 27;
 const TOWARD_CAMERA = [0.62, -1.0, 0.42];
 
 // The rotation that turns the world so that NGL's camera, which looks down -z with y up, sees the
@@ -259,7 +261,7 @@ function sceneCamera() {
 }
 
 async function start() {
-  const stage = new NGL.Stage("viewport", { backgroundColor: BACKGROUND, tooltip: false });
+  const stage = new NGL.Stage("viewport", { backgroundColor: BACKGROUND, cameraFov: CAMERA_FOV, tooltip: false });
   window.addEventListener("resize", () => stage.handleResize());
   const [groBlob, xtcBlob] = await Promise.all([fetchBlob("run.gro"), fetchBlob("run.xtc")]);
   const component = await stage.loadFile(groBlob, { ext: "gro", name: "run.gro" });
