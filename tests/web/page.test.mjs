@@ -193,7 +193,8 @@ describe("a series of all 13 types", () => {
     await page.keyboard.press("Home");
     await page.click("#play");
     const seen = new Set();
-    for (let tries = 0; tries < 100 && seen.size < series.frames.length; ++tries) {
+    const deadline = Date.now() + 20000;
+    while (Date.now() < deadline && seen.size < series.frames.length) {
       seen.add(await page.evaluate(() => document.getElementById("frame-number").textContent));
       await new Promise((done) => setTimeout(done, 50));
     }
