@@ -116,8 +116,14 @@ run)
     build -DBEADCAST_BUILD_TESTS=OFF
     cd examples
     ../build/src/app/beadcast -o out -id 1001 -b 1 -e 4 -j 1000
+    cd ..
     echo
     echo "Wrote examples/out.gro and examples/out.xtc"
+    # NGL for beadcast-view's page where npm is already there; ./dev.sh view installs Node first.
+    if command -v npm >/dev/null; then
+        npm_setup >/dev/null || echo "NGL could not be installed for beadcast-view; ./dev.sh view tries again"
+    fi
+    echo "Watch them in a web browser: viewers/beadcast-view examples/out"
     ;;
 test)
     install_missing "${build_packages[@]}" "${test_packages[@]}"
