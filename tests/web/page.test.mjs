@@ -6,7 +6,7 @@
 import assert from "node:assert/strict";
 import { describe, it, before, after } from "node:test";
 
-import { convertedSeries, drawn, launchBrowser, openView, screenshotPixels, spheres, startView, stopView,
+import { convertedExample, convertedSeries, drawn, launchBrowser, openView, screenshotPixels, spheres, startView, stopView,
          temporaryFolder } from "./support.mjs";
 
 const ANGSTROM_PER_UNIT = 10;
@@ -21,13 +21,13 @@ const COLOUR_WORDS = ["Red", "Orange", "Yellow", "Green", "Blue", "BlueViolet", 
                       "Gray05", "Gray10", "Gray15", "any other word"];
 
 // One shared fixture for a describe block: the series, the server, the browser and the page.
-function fixture(options) {
+function fixture(options, convert = convertedSeries) {
   const shared = {};
   const cleanups = [];
   const hooks = { after: (cleanup) => cleanups.push(cleanup) };
   before(async () => {
     const folder = temporaryFolder(hooks);
-    shared.series = convertedSeries(folder, "membrane", options);
+    shared.series = convert(folder, "membrane", options);
     shared.view = await startView(shared.series.base);
     hooks.after(() => stopView(shared.view));
     shared.browser = await launchBrowser(hooks);
@@ -301,5 +301,22 @@ describe("a box of 150 units", () => {
     await page.waitForFunction(() => document.getElementById("frame-number").textContent === "2");
     await drawn(page);
     assertShowsFrame(await spheres(page), series, 1);
+  });
+});
+
+describe("the example of ./dev.sh run", () => {
+  const shared = fixture({}, convertedExample);
+
+  it("shows the bilayer's four types, and without the solvent the chains alone", async () => {
+    const { page, series, problems } = shared;
+    const shown = await controls(page);
+    assert.deepEqual(shown.types.map((type) => [type.name, type.count]),
+                     [["Red", "128 beads"], ["Orange", "128 beads"], ["Yellow", "512 beads"], ["Blue", "1536 beads"]]);
+    assert.equal(shown.frameCount, "4");
+    assertShowsFrame(await spheres(page), series, 0);
+    await page.click("#types input[data-resno='5']");
+    await drawn(page);
+    assert.deepEqual(sortedPositions(await spheres(page)), expectedPositions(series, 0, { without: 5 }));
+    assert.deepEqual(problems, []);
   });
 });

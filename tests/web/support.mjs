@@ -2,7 +2,7 @@
 // beadcast-view serving it, and headless Chromium driven by puppeteer-core.
 
 import { execFileSync, spawn } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { copyFileSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -46,8 +46,20 @@ export function temporaryFolder(t) {
 export function convertedSeries(folder, base, { frames = 3, beads = 130, box = "30,30,50", seed = 4 } = {}) {
   execFileSync(MAKE_SCENES, ["--dir", folder, "--id", "13", "--first", "1", "--last", String(frames),
                              "--jump", "1", "--beads", String(beads), "--box", box, "--seed", String(seed)]);
-  execFileSync(BEADCAST, ["-o", base, "-id", "13", "-b", "1", "-e", String(frames), "-j", "1"],
-               { cwd: folder, stdio: ["ignore", "ignore", "inherit"] });
+  return converted(folder, base, ["-id", "13", "-b", "1", "-e", String(frames), "-j", "1"]);
+}
+
+// The example series of examples/, converted as ./dev.sh run converts it; returns as above.
+export function convertedExample(folder, base) {
+  const examples = path.join(SOURCE, "examples");
+  for (const name of readdirSync(examples).filter((name) => name.endsWith(".pov"))) {
+    copyFileSync(path.join(examples, name), path.join(folder, name));
+  }
+  return converted(folder, base, ["-id", "1001", "-b", "1", "-e", "4", "-j", "1000"]);
+}
+
+function converted(folder, base, words) {
+  execFileSync(BEADCAST, ["-o", base, ...words], { cwd: folder, stdio: ["ignore", "ignore", "inherit"] });
   const gro = readFileSync(path.join(folder, base + ".gro"), "latin1").split("\n");
   const count = Number(gro[1]);
   const resnos = gro.slice(2, 2 + count).map((line) => Number(line.slice(0, 5)));
