@@ -217,6 +217,18 @@ describe("starting and stopping", () => {
     }
   });
 
+  it("takes the run by its base name or by the name of either file", async () => {
+    const folder = temporaryFolder(hooks);
+    const { base } = convertedSeries(folder, "run", { frames: 1, beads: 20 });
+    for (const name of [base, base + ".gro", base + ".xtc"]) {
+      const view = await startView(name);
+      const served = await request(view.port, "/run.xtc");
+      await stopView(view);
+      assert.equal(served.status, 200, name);
+      assert.ok(served.body.equals(readFileSync(base + ".xtc")), name);
+    }
+  });
+
   it("--port takes the port asked for", async () => {
     const folder = temporaryFolder(hooks);
     const { base } = convertedSeries(folder, "run", { frames: 1, beads: 20 });
