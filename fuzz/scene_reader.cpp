@@ -2,14 +2,16 @@
 // returns must keep its promises: three box values, four lists of one length, type indices from 0
 // to 12 in ascending order, finite numbers only. A workspace kept from input to input, as the
 // converter keeps one from frame to frame and hands it each scene's lists back, must give the same
-// lists as a fresh one. And since the reader takes a file in pieces of 64 KiB, the same scene with
-// its first line (which is skipped) made longer, so that the first piece ends at a point of the
-// input chosen by the input's first byte, must read the same again.
+// lists as a fresh one, and its frame the count of each type that its type list holds. And since
+// the reader takes a file in pieces of 64 KiB, the same scene with its first line (which is
+// skipped) made longer, so that the first piece ends at a point of the input chosen by the input's
+// first byte, must read the same again.
 
 #include "Require.h"
 #include "ScratchFile.h"
 #include "scene/ReadPovFile.h"
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_REQUIRE(longer.Box == fresh.Box);
     FUZZ_REQUIRE(longer.X == fresh.X && longer.Y == fresh.Y && longer.Z == fresh.Z && longer.ID == fresh.ID);
     // As the converter does: the lists go back to the workspace, for the next input to fill.
-    kept.Recycle(longer);
+    beadcast::Frame frame = longer.TakeFrame();
+    FUZZ_REQUIRE(frame.read && frame.x == fresh.X && frame.type == fresh.ID);
+    std::array<std::size_t, ReadPovFile::TypeCount> count{};
+    for (const int type : frame.type)
+        ++count[static_cast<std::size_t>(type)];
+    FUZZ_REQUIRE(frame.count == count);
+    kept.Recycle(frame);
     return 0;
 }

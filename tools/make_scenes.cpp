@@ -7,10 +7,10 @@
 //                        [--system random|bilayer]
 //   beadcast-make-scenes --help
 //
-// The random system (the default) places every bead anywhere in the box, anew in each frame: the
-// worst case for the compression of the trajectory, which the benchmark wants. The bilayer system
-// (bilayer.h) is one a DPD user recognises: chains that keep their types and bonds, moving by small
-// steps through a periodic box, in solvent.
+// The random system (the default) places every bead anywhere in the box, anew in each frame, each
+// bead keeping its type: the worst case for the compression of the trajectory, which the benchmark
+// wants. The bilayer system (bilayer.h) is one a DPD user recognises: chains that keep their types
+// and bonds, moving by small steps through a periodic box, in solvent.
 //
 // File names follow the converter's: "tarsel." RUN ".con." (F*J in "%g" form) "000.pov"; with
 // --digits the number is written in plain digits, as a simulation that counts steps writes it.
@@ -289,6 +289,15 @@ int main(int argc, char** argv)
             usage(system->fault());
     }
 
+    // Each bead keeps one type in every frame, as in a simulation: the one that frame 1 of the seed
+    // draws for it, whichever frames are written, so that frames written apart hold the same beads.
+    // Every colour in turn for the first 13 beads, so that each file holds all of them.
+    std::vector<unsigned char> types(system ? 0 : static_cast<std::size_t>(o.beads));
+    std::mt19937_64 typing(o.seed * 1000003ULL + 1);
+    for (long long bead = 0; !system && bead < o.beads; ++bead) {
+        typing.discard(3); // its position in frame 1
+        types[static_cast<std::size_t>(bead)] = static_cast<unsigned char>(bead < 13 ? bead : typing() % 13);
+    }
     std::string text;
     for (long long frame = o.first; frame <= o.last; ++frame) {
         const long long number = frame * o.jump;
@@ -311,10 +320,13 @@ int main(int argc, char** argv)
                              o.decimals, scale);
                 text += axis < 2 ? ", " : " > ";
             }
-            // Every colour in turn for the first 13 beads, so that each file holds all of them.
-            const std::uint64_t pick = bead < 13 ? static_cast<std::uint64_t>(bead) : random() % 13;
+            // Each frame draws a type as frame 1 does, and drops it: a frame's positions are those
+            // of its number and the seed alone.
+            if (bead >= 13)
+                random.discard(1);
+            const unsigned char type = types[static_cast<std::size_t>(bead)];
             text += "0.35 texture { pigment {color ";
-            text += pick < 12 ? colours[pick] : o.unknown.c_str();
+            text += type < 12 ? colours[type] : o.unknown.c_str();
             text += " } }\n";
         }
         text += "}\n";

@@ -1,9 +1,11 @@
 #include "convert/Beadcast.h"
 
 #include "app/Argument.h"
+#include "convert/FrameRules.h"
 #include "convert/OutputFiles.h"
 #include "convert/StopSignals.h"
 #include "scene/ReadPovFile.h"
+#include "scene/SceneFormat.h"
 #include "util/Nfunction.h"
 
 #include <charconv>
@@ -12,6 +14,8 @@
 
 #include <sys/stat.h>
 
+using beadcast::Frame;
+using beadcast::FrameRules;
 using beadcast::OutputFiles;
 using beadcast::StopSignals;
 using beadcast::XtcFile;
@@ -24,30 +28,29 @@ bool file_exists(const std::string& name)
     return ::stat(name.c_str(), &info) == 0;
 }
 
-// Appends the scene as the next frame, or says why the frame is skipped. Viewers refuse a
-// trajectory frame whose atom count differs from the structure file's. False when the run cannot
-// go on, the error said.
-bool convert_frame(const ReadPovFile& scene, std::int64_t frame, int& step, OutputFiles& outputs)
+// Whether the range holds a frame; says so when it does not. A reversed range is a slip of the
+// command line, and must not cost the outputs of an earlier run.
+bool holds_a_frame(int first, int last)
 {
-    std::string skipped;
-    if (scene.Box.empty()) {
-        skipped = "no scene was read";
-    } else if (outputs.has_structure() && scene.X.size() != outputs.structure_beads()) {
-        skipped = std::to_string(scene.X.size()) + " beads, but the structure file has " +
-                  std::to_string(outputs.structure_beads());
-    } else {
-        switch (outputs.append(scene, step, static_cast<float>(frame))) {
-        case XtcFile::Frame::Failed:
-            return false;
-        case XtcFile::Frame::TooLarge:
-            skipped = "a coordinate is too large for the xtc file";
-            break;
-        case XtcFile::Frame::Written:
-            ++step;
-            return true;
-        }
+    if (first > last)
+        std::cout << "No frame to convert: the first frame " << first << " comes after the last frame " << last
+                  << "\n";
+    return first <= last;
+}
+
+// Appends the frame to the trajectory, or says why it is skipped. False when the run cannot go on,
+// the error said.
+bool convert_frame(const Frame& frame, std::int64_t number, int& step, FrameRules& rules, OutputFiles& outputs)
+{
+    const std::string refusal = rules.refusal(frame);
+    if (!refusal.empty()) {
+        std::cout << "Frame " << number << " skipped: " << refusal << "\n";
+        return true;
     }
-    std::cout << "Frame " << frame << " skipped: " << skipped << "\n";
+    if (!outputs.append(frame, step, static_cast<float>(number)))
+        return false;
+    rules.joined(frame);
+    ++step;
     return true;
 }
 
@@ -66,17 +69,17 @@ Beadcast::Beadcast(const Argument* options)
     const int jump = convert.String_to_Int(options->Jump);
     const std::string run_id = options->RunID;
 
-    const std::int64_t frames = first_frame <= last_frame ? std::int64_t{last_frame} - first_frame + 1 : 0;
-
     OutputFiles outputs(options->OutputName);
     // Both files are created with the first frame written, and only then: a run that converts
-    // nothing leaves those of an earlier run alone. An empty range gives two empty files.
-    if (!outputs.check() || (frames == 0 && !outputs.open())) {
+    // nothing leaves those of an earlier run alone.
+    if (!holds_a_frame(first_frame, last_frame) || !outputs.check()) {
         Status = 0;
         return;
     }
+    const std::int64_t frames = std::int64_t{last_frame} - first_frame + 1;
     const StopSignals signals;
     ReadPovFile::Workspace workspace;
+    FrameRules rules;
     int step = 0;
     int stop = 0; // the signal that ends the run early
     std::int64_t frame = first_frame;
@@ -91,8 +94,8 @@ Beadcast::Beadcast(const Argument* options)
             stop = SIGPIPE;
             break;
         }
-        ReadPovFile scene(scene_name, workspace);
-        if (!convert_frame(scene, frame, step, outputs)) {
+        Frame scene = ReadPovFile(scene_name, workspace).TakeFrame();
+        if (!convert_frame(scene, frame, step, rules, outputs)) {
             Status = 0;
             return;
         }
@@ -131,8 +134,7 @@ std::string Beadcast::SceneName(Nfunction& convert, const std::string& run, std:
 
 const char* Beadcast::Givename(int type)
 {
-    static const char* const names[] = {"C", "O", "N", "C1", "C2", "P"};
-    return static_cast<unsigned>(type) > 5 ? "Na" : names[type];
+    return beadcast::atom_name(type);
 }
 
 double Beadcast::vectorcm(std::vector<double> values)

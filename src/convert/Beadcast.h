@@ -34,7 +34,7 @@ public:
     // the name with the plain digits is taken if that file exists.
     static std::string SceneName(Nfunction& convert, const std::string& run, std::int64_t frame, std::int64_t jump);
 
-    using FrameResult = beadcast::XtcFile::Frame;
+    using FrameResult = beadcast::XtcFile::Outcome;
     // Appends one frame to the trajectory: bead i at x[i], y[i] and z[i], converted to floats. A
     // frame that the format cannot hold is left out and reported as TooLarge.
     static FrameResult write_a_plot_frame(std::vector<double> x, std::vector<double> y, std::vector<double> z,

@@ -1,7 +1,6 @@
 #include "convert/GroFile.h"
 
-#include "convert/Beadcast.h"
-#include "scene/ReadPovFile.h"
+#include "scene/SceneFormat.h"
 
 #include <charconv>
 #include <cmath>
@@ -75,19 +74,18 @@ char* GroFile::bead_line(char* out, int type, double x, double y, double z)
     // The residue and atom numbers and names of a bead depend on its type alone, so those of the
     // types a scene holds are formatted once.
     static const struct Prefixes {
-        char text[ReadPovFile::TypeCount][21];
+        char text[type_count][21];
         Prefixes()
         {
-            for (int type = 0; type < ReadPovFile::TypeCount; ++type)
-                std::snprintf(text[type], sizeof text[type], bead_prefix, type + 1, "Pol",
-                              Beadcast::Givename(type), type + 1);
+            for (int type = 0; type < type_count; ++type)
+                std::snprintf(text[type], sizeof text[type], bead_prefix, type + 1, "Pol", atom_name(type), type + 1);
         }
     } prefixes;
-    if (static_cast<unsigned>(type) < static_cast<unsigned>(ReadPovFile::TypeCount)) {
+    if (static_cast<unsigned>(type) < static_cast<unsigned>(type_count)) {
         std::memcpy(out, prefixes.text[type], 20);
         out += 20;
     } else {
-        out += std::snprintf(out, 64, bead_prefix, type + 1, "Pol", Beadcast::Givename(type), type + 1);
+        out += std::snprintf(out, 64, bead_prefix, type + 1, "Pol", atom_name(type), type + 1);
     }
     out = fixed_3(fixed_3(fixed_3(out, x), y), z);
     static constexpr char at_rest[] = "  0.0000  0.0000  0.0000\n"; // "%8.4f%8.4f%8.4f\n" of three zeros
@@ -95,11 +93,11 @@ char* GroFile::bead_line(char* out, int type, double x, double y, double z)
     return out + sizeof at_rest - 1;
 }
 
-bool GroFile::write(std::FILE* file, const ReadPovFile& scene)
+bool GroFile::write(std::FILE* file, const Frame& frame)
 {
     bool ok = std::fprintf(file, "%s\n", "DPD") >= 0;
-    ok = ok && std::fprintf(file, "%5d\n", static_cast<int>(scene.X.size())) >= 0;
-    // A scene of a million beads gives as many lines: they go out in large blocks.
+    ok = ok && std::fprintf(file, "%5d\n", static_cast<int>(frame.beads())) >= 0;
+    // A frame of a million beads gives as many lines: they go out in large blocks.
     char block[1 << 16];
     char* used = block;
     const auto flush = [&] {
@@ -107,15 +105,15 @@ bool GroFile::write(std::FILE* file, const ReadPovFile& scene)
         used = block;
         return std::fwrite(block, 1, length, file) == length;
     };
-    for (std::size_t bead = 0; ok && bead < scene.X.size(); ++bead) {
-        used = bead_line(used, scene.ID[bead], scene.X[bead], scene.Y[bead], scene.Z[bead]);
+    for (std::size_t bead = 0; ok && bead < frame.beads(); ++bead) {
+        used = bead_line(used, frame.type[bead], frame.x[bead], frame.y[bead], frame.z[bead]);
         if (static_cast<std::size_t>(block + sizeof block - used) < longest_line)
             ok = flush();
     }
     ok = ok && flush();
     // The box line orders the nine values v1(x) v2(y) v3(z) v1(y) v1(z) v2(x) v2(z) v3(x) v3(y).
-    return ok && std::fprintf(file, "%10.5f%10.5f%10.5f%10.5f%10.5f%10.5f%10.5f%10.5f%10.5f\n", scene.Box[0],
-                              scene.Box[1], scene.Box[2], 0.0, 0.0, 0.0, 0.0, 0.0, 0.0) >= 0;
+    return ok && std::fprintf(file, "%10.5f%10.5f%10.5f%10.5f%10.5f%10.5f%10.5f%10.5f%10.5f\n", frame.box[0],
+                              frame.box[1], frame.box[2], 0.0, 0.0, 0.0, 0.0, 0.0, 0.0) >= 0;
 }
 
 } // namespace beadcast

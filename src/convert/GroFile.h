@@ -1,19 +1,19 @@
 #pragma once
 
-#include <cstdio>
-#include <string>
+#include "scene/Frame.h"
 
-class ReadPovFile;
+#include <cstddef>
+#include <cstdio>
 
 namespace beadcast {
 
-// The structure file of a run: one scene in GROMACS's fixed columns, with a residue and an atom
+// The structure file of a run: one frame in GROMACS's fixed columns, with a residue and an atom
 // name for every bead, so that a viewer knows what the trajectory's atoms are.
 class GroFile {
 public:
-    // Writes the title, the bead count, one line per bead and the box line of the scene. False
+    // Writes the title, the bead count, one line per bead and the box line of the frame. False
     // when a write fails; the file stays open for the caller to close.
-    static bool write(std::FILE* file, const ReadPovFile& scene);
+    static bool write(std::FILE* file, const Frame& frame);
 
     // The bead line "%5d%5s%5s%5d%8.3f%8.3f%8.3f%8.4f%8.4f%8.4f\n" of a bead of this type index at
     // x, y and z, at rest, written at `out`, which has room for longest_line characters. Returns

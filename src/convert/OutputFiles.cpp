@@ -1,7 +1,6 @@
 #include "convert/OutputFiles.h"
 
 #include "convert/GroFile.h"
-#include "scene/ReadPovFile.h"
 
 #include <filesystem>
 #include <iostream>
@@ -52,23 +51,21 @@ bool OutputFiles::open()
     return report_open(gro_.open(gro_name_), gro_name_) && report_open(xtc_.open(xtc_name_), xtc_name_);
 }
 
-XtcFile::Frame OutputFiles::append(const ReadPovFile& scene, int step, float time)
+bool OutputFiles::append(const Frame& frame, int step, float time)
 {
-    if (!xtc_.prepare(scene.X, scene.Y, scene.Z))
-        return XtcFile::Frame::TooLarge;
     if (!opened_ && !open())
-        return XtcFile::Frame::Failed;
+        return false;
+    xtc_.prepare(frame);
     matrix box;
-    XtcFile::box_of(scene.Box, box);
+    XtcFile::box_of(frame.box, box);
     if (!report_written(xtc_.append(step, time, box), xtc_name_))
-        return XtcFile::Frame::Failed;
-    if (!has_structure_) {
-        has_structure_ = true;
-        structure_beads_ = scene.X.size();
-        if (!report_written(GroFile::write(gro_.get(), scene) && gro_.close(), gro_name_))
-            return XtcFile::Frame::Failed;
+        return false;
+    if (!structure_written_) {
+        structure_written_ = true;
+        if (!report_written(GroFile::write(gro_.get(), frame) && gro_.close(), gro_name_))
+            return false;
     }
-    return XtcFile::Frame::Written;
+    return true;
 }
 
 bool OutputFiles::close()

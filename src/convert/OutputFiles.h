@@ -2,11 +2,9 @@
 
 #include "convert/CFile.h"
 #include "convert/XtcFile.h"
+#include "scene/Frame.h"
 
-#include <cstddef>
 #include <string>
-
-class ReadPovFile;
 
 namespace beadcast {
 
@@ -22,29 +20,23 @@ public:
     // after "Error: cannot open NAME for writing", when one cannot.
     bool check() const;
 
-    // Creates or empties both files. False, after the same message, when one cannot be opened.
-    bool open();
-
-    // Appends the scene to the trajectory, and writes it as the structure file when it is the first;
-    // opens both files first if they are not open yet. Failed, after the message, when opening or a
-    // write fails; TooLarge, with nothing written, when the trajectory cannot hold its coordinates.
-    XtcFile::Frame append(const ReadPovFile& scene, int step, float time);
-
-    // Whether the structure file was written, and with how many beads: every later frame must have as
-    // many, since viewers refuse a trajectory frame whose atom count differs from the structure's.
-    bool has_structure() const { return has_structure_; }
-    std::size_t structure_beads() const { return structure_beads_; }
+    // Appends the frame to the trajectory, and writes it as the structure file when it is the first;
+    // opens both files first if they are not open yet. False, after the message, when opening or a
+    // write fails. The trajectory must be able to hold the frame (XtcFile::holds).
+    bool append(const Frame& frame, int step, float time);
 
     // Closes both files; false, after the message, when what was written did not all reach them.
     bool close();
 
 private:
+    // Creates or empties both files. False, after the same message, when one cannot be opened.
+    bool open();
+
     std::string gro_name_, xtc_name_;
     CFile gro_;
     XtcFile xtc_;
     bool opened_ = false;
-    bool has_structure_ = false;
-    std::size_t structure_beads_ = 0;
+    bool structure_written_ = false;
 };
 
 } // namespace beadcast

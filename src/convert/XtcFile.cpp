@@ -11,6 +11,34 @@
 #include <xdrfile_xtc.h>
 
 namespace beadcast {
+namespace {
+
+// Whether the compression can hold every coordinate of an axis that runs from low to high, at this
+// precision. It rounds each scaled coordinate, and that rounding never reverses an order, so the
+// smallest and largest coordinate of each axis decide.
+bool axes_fit(const float (&low)[3], const float (&high)[3], float precision)
+{
+    // Rounded exactly as the compressor rounds: the float product, then half away from zero.
+    constexpr double limit = INT_MAX - 2;
+    const auto rounded = [precision](float coordinate) {
+        const float scaled = coordinate * precision;
+        return static_cast<float>(coordinate >= 0.0f ? scaled + 0.5 : scaled - 0.5);
+    };
+    for (int axis = 0; axis < 3; ++axis) {
+        const float smallest = rounded(low[axis]);
+        const float largest = rounded(high[axis]);
+        if (!(std::fabs(static_cast<double>(smallest)) <= limit && std::fabs(static_cast<double>(largest)) <= limit))
+            return false;
+        if (static_cast<std::int64_t>(largest) - static_cast<std::int64_t>(smallest) >= limit)
+            return false;
+    }
+    return true;
+}
+
+// Frames of fewer atoms are stored uncompressed and always fit.
+constexpr std::size_t smallest_compressed = 10;
+
+} // namespace
 
 XtcFile::~XtcFile()
 {
@@ -53,18 +81,43 @@ bool XtcFile::close()
     return true;
 }
 
-void XtcFile::box_of(const std::vector<double>& edges, matrix box)
+void XtcFile::box_of(const std::array<double, 3>& edges, matrix box)
 {
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 3; ++column)
             box[row][column] = row == column ? static_cast<float>(edges[static_cast<std::size_t>(row)]) : 0.0f;
 }
 
-bool XtcFile::prepare(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z)
+bool XtcFile::holds(const Frame& frame)
 {
-    xyz_.resize(3 * x.size());
-    to_floats(x, y, z, xyz_.data());
-    return fits(xyz_.data(), x.size(), precision);
+    if (frame.beads() < smallest_compressed)
+        return true;
+    // Doubles become floats by a rounding that keeps their order, so the floats of the smallest and
+    // largest double of each axis are the smallest and largest float. A value that is not a number
+    // fails.
+    const std::vector<double>* const columns[] = {&frame.x, &frame.y, &frame.z};
+    float low[3], high[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        const std::vector<double>& column = *columns[axis];
+        double smallest = column[0], largest = column[0];
+        bool numbers = true;
+        for (const double coordinate : column) {
+            smallest = coordinate < smallest ? coordinate : smallest;
+            largest = coordinate > largest ? coordinate : largest;
+            numbers &= coordinate == coordinate;
+        }
+        if (!numbers)
+            return false;
+        low[axis] = static_cast<float>(smallest);
+        high[axis] = static_cast<float>(largest);
+    }
+    return axes_fit(low, high, precision);
+}
+
+void XtcFile::prepare(const Frame& frame)
+{
+    xyz_.resize(3 * frame.beads());
+    to_floats(frame.x, frame.y, frame.z, xyz_.data());
 }
 
 bool XtcFile::append(int step, float time, matrix box)
@@ -82,12 +135,12 @@ void XtcFile::to_floats(const std::vector<double>& x, const std::vector<double>&
     }
 }
 
-XtcFile::Frame XtcFile::write(XDRFILE* handle, int step, float time, matrix box, float* xyz, std::size_t natoms,
-                              float precision)
+XtcFile::Outcome XtcFile::write(XDRFILE* handle, int step, float time, matrix box, float* xyz, std::size_t natoms,
+                                float precision)
 {
     if (!fits(xyz, natoms, precision))
-        return Frame::TooLarge;
-    return write_floats(handle, step, time, box, xyz, natoms, precision) ? Frame::Written : Frame::Failed;
+        return Outcome::TooLarge;
+    return write_floats(handle, step, time, box, xyz, natoms, precision) ? Outcome::Written : Outcome::Failed;
 }
 
 bool XtcFile::write_floats(XDRFILE* handle, int step, float time, matrix box, float* xyz, std::size_t natoms,
@@ -99,11 +152,10 @@ bool XtcFile::write_floats(XDRFILE* handle, int step, float time, matrix box, fl
 
 bool XtcFile::fits(const float* xyz, std::size_t natoms, float precision)
 {
-    if (natoms <= 9)
+    if (natoms < smallest_compressed)
         return true;
-    // The compressor rounds each scaled coordinate, and that rounding never reverses an order, so
-    // the smallest and largest coordinate of each axis decide; one pass finds them. A value that is
-    // not a number fails.
+    // One pass finds the smallest and largest coordinate of each axis. A value that is not a number
+    // fails.
     float low[3] = {xyz[0], xyz[1], xyz[2]};
     float high[3] = {xyz[0], xyz[1], xyz[2]};
     bool numbers = true;
@@ -115,23 +167,7 @@ bool XtcFile::fits(const float* xyz, std::size_t natoms, float precision)
             numbers = numbers && coordinate == coordinate;
         }
     }
-    if (!numbers)
-        return false;
-    // Rounded exactly as the compressor rounds: the float product, then half away from zero.
-    constexpr double limit = INT_MAX - 2;
-    const auto rounded = [precision](float coordinate) {
-        const float scaled = coordinate * precision;
-        return static_cast<float>(coordinate >= 0.0f ? scaled + 0.5 : scaled - 0.5);
-    };
-    for (int axis = 0; axis < 3; ++axis) {
-        const float smallest = rounded(low[axis]);
-        const float largest = rounded(high[axis]);
-        if (!(std::fabs(static_cast<double>(smallest)) <= limit && std::fabs(static_cast<double>(largest)) <= limit))
-            return false;
-        if (static_cast<std::int64_t>(largest) - static_cast<std::int64_t>(smallest) >= limit)
-            return false;
-    }
-    return true;
+    return numbers && axes_fit(low, high, precision);
 }
 
 } // namespace beadcast

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "scene/Frame.h"
+
+#include <array>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -9,14 +12,14 @@
 namespace beadcast {
 
 // An .xtc trajectory open for writing, closed by the destructor, and the making of its frames from
-// a scene's columns. Every library result is checked: xdrfile's close does not check its final
+// a frame's columns. Every library result is checked: xdrfile's close does not check its final
 // flush, so close() also confirms that the file on disk holds every byte written.
 class XtcFile {
 public:
     // Coordinates are stored to 1/250 of a scene unit.
     static constexpr float precision = 250.0f;
 
-    enum class Frame { Written, TooLarge, Failed };
+    enum class Outcome { Written, TooLarge, Failed };
 
     XtcFile() = default;
     XtcFile(const XtcFile&) = delete;
@@ -26,14 +29,17 @@ public:
     bool open(const std::string& name);
     bool close();
 
-    // The box of a frame: the scene's three edge lengths on the diagonal, the other cells 0.
-    static void box_of(const std::vector<double>& edges, matrix box);
+    // The box of a frame: its three edge lengths on the diagonal, the other cells 0.
+    static void box_of(const std::array<double, 3>& edges, matrix box);
 
-    // Makes the next frame's floats: bead i at the floats nearest to x[i], y[i] and z[i]. False when
-    // the compression cannot hold them at the precision above. The floats go through memory that
-    // the file keeps from frame to frame.
-    bool prepare(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z);
-    // Appends the frame prepared last; false when the library fails.
+    // Whether the compression can hold the frame's coordinates, as floats, at the precision above.
+    static bool holds(const Frame& frame);
+
+    // Makes the next frame's floats: bead i at the floats nearest to its x, y and z. The floats go
+    // through memory that the file keeps from frame to frame.
+    void prepare(const Frame& frame);
+    // Appends the frame prepared last; false when the library fails. The frame must be one that
+    // holds() accepts.
     bool append(int step, float time, matrix box);
 
     // Bead i's x[i], y[i] and z[i] as the floats xyz[3i], xyz[3i + 1] and xyz[3i + 2], for every i of x.
@@ -41,8 +47,8 @@ public:
                           float* xyz);
     // Appends one frame of natoms atoms, three floats each. A frame whose coordinates the
     // compression cannot hold is not written: TooLarge.
-    static Frame write(XDRFILE* handle, int step, float time, matrix box, float* xyz, std::size_t natoms,
-                       float precision);
+    static Outcome write(XDRFILE* handle, int step, float time, matrix box, float* xyz, std::size_t natoms,
+                         float precision);
 
     // Whether the compression can hold these coordinates, three floats per atom, at this precision.
     // Frames of fewer than ten atoms are stored uncompressed and always fit; larger ones fail when a

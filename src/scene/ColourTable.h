@@ -21,7 +21,7 @@ public:
     constexpr ColourTable()
     {
         for (int type = 0; type < colour_count; ++type) {
-            const std::string_view word = colour_words[type];
+            const std::string_view word = bead_types[type].colour_word;
             const auto length = static_cast<unsigned>(word.size());
             std::uint64_t head = 0;
             for (unsigned i = 0; i < length && i < 8; ++i)

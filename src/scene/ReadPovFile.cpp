@@ -76,7 +76,9 @@ void ReadPovFile::Read(const std::string& path, Workspace& workspace)
         Z.clear();
         ID.clear();
         std::cout << path << " does not exist \n";
+        return;
     }
+    read_ = true;
 }
 
 // Every step of the layout is read again with more of the file when it looked as far as the end of
@@ -126,22 +128,19 @@ void ReadPovFile::ReadRecords(FileWindow& window, RecordColumns& records, std::s
             window.read_more();
             continue;
         }
-        const std::string_view rest = window.rest();
-        SceneCursor cursor(rest);
-        double x, y, z;
-        std::string_view colour;
-        const bool complete = beadcast::read_record(cursor, x, y, z, colour);
-        // Reading more moves the unread bytes to the front of the buffer, also when it finds the
-        // end of the file, so the record is read again from where it now stands: the colour
-        // word is a view into the buffer.
-        if (cursor.reached_end() && !window.at_end_of_file()) {
+        double centre[3];
+        int type;
+        std::size_t length;
+        switch (beadcast::read_complete_record(window.rest(), window.at_end_of_file(), centre, type, length)) {
+        case beadcast::RecordRead::NeedsMore:
             window.read_more();
             continue;
-        }
-        if (!complete)
+        case beadcast::RecordRead::Failed:
             return;
-        window.consume(static_cast<std::size_t>(cursor.position() - rest.data()));
-        records.append(x, y, z, TypeIndex(colour));
+        case beadcast::RecordRead::Complete:
+            window.consume(length);
+            records.append(centre[0], centre[1], centre[2], type);
+        }
     }
 }
 
@@ -150,6 +149,7 @@ void ReadPovFile::GroupByType(Workspace& workspace)
 {
     const RecordColumns& records = workspace.records;
     const auto& count = records.count;
+    counts_ = count;
     std::array<std::size_t, type_count> next{};
     for (int type = 1; type < type_count; ++type)
         next[type] = next[type - 1] + count[type - 1];
@@ -181,6 +181,24 @@ void ReadPovFile::GroupByType(Workspace& workspace)
         Y[slots[bead]] = ys[bead];
     for (std::size_t bead = 0; bead < beads; ++bead)
         Z[slots[bead]] = zs[bead];
+}
+
+beadcast::Frame ReadPovFile::TakeFrame()
+{
+    beadcast::Frame frame;
+    frame.read = read_;
+    if (read_)
+        std::copy(Box.begin(), Box.begin() + 3, frame.box.begin());
+    frame.x = std::move(X);
+    frame.y = std::move(Y);
+    frame.z = std::move(Z);
+    frame.type = std::move(ID);
+    X.clear();
+    Y.clear();
+    Z.clear();
+    ID.clear();
+    frame.count = counts_;
+    return frame;
 }
 
 std::vector<int> ReadPovFile::MakeIDList(std::vector<std::string> words)

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "scene/FileWindow.h"
+#include "scene/Frame.h"
 #include "scene/RecordColumns.h"
 #include "scene/SceneFormat.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,18 +25,18 @@ public:
     public:
         Workspace() = default;
 
-        // Takes the four bead lists of a scene the caller is done with (they are left empty), so
-        // that the next scene read with this workspace fills their memory instead of new memory.
-        void Recycle(ReadPovFile& scene)
+        // Takes the bead lists of a frame the caller is done with (they are left empty), so that
+        // the next scene read with this workspace fills their memory instead of new memory.
+        void Recycle(beadcast::Frame& frame)
         {
-            spare_x = std::move(scene.X);
-            spare_y = std::move(scene.Y);
-            spare_z = std::move(scene.Z);
-            spare_id = std::move(scene.ID);
-            scene.X.clear();
-            scene.Y.clear();
-            scene.Z.clear();
-            scene.ID.clear();
+            spare_x = std::move(frame.x);
+            spare_y = std::move(frame.y);
+            spare_z = std::move(frame.z);
+            spare_id = std::move(frame.type);
+            frame.x.clear();
+            frame.y.clear();
+            frame.z.clear();
+            frame.type.clear();
         }
 
     private:
@@ -56,6 +58,9 @@ public:
     ReadPovFile(std::string path, Workspace& workspace);
     virtual ~ReadPovFile() = default;
 
+    // The scene as a frame: the four bead lists move into it and are left empty here.
+    beadcast::Frame TakeFrame();
+
     // The type index of each colour word, in order.
     std::vector<int> MakeIDList(std::vector<std::string> words);
 
@@ -73,4 +78,7 @@ private:
     static void ReadRecords(beadcast::FileWindow& window, beadcast::RecordColumns& records, std::size_t size);
     // X, Y, Z and ID from the records, grouped by type.
     void GroupByType(Workspace& workspace);
+
+    bool read_ = false; // whether a scene was read, its beads or none
+    std::array<std::size_t, beadcast::type_count> counts_{}; // beads of each type index
 };

@@ -1,6 +1,5 @@
 #include "scene/RecordScanner.h"
 
-#include "scene/SceneCursor.h"
 #include "scene/SceneFormat.h"
 #include "scene/kernel/KernelEntries.h"
 
@@ -35,13 +34,7 @@ int RecordScanner::colour_type(const char* word, Kernel kernel)
 
 bool read_unusual(const char* text, std::size_t length, double (&centre)[3], int& type, std::size_t& taken)
 {
-    SceneCursor cursor(std::string_view(text, length));
-    std::string_view colour;
-    if (!read_record(cursor, centre[0], centre[1], centre[2], colour) || cursor.reached_end())
-        return false;
-    type = type_index(colour);
-    taken = static_cast<std::size_t>(cursor.position() - text);
-    return true;
+    return read_complete_record(std::string_view(text, length), false, centre, type, taken) == RecordRead::Complete;
 }
 
 } // namespace beadcast

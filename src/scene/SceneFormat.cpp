@@ -49,4 +49,19 @@ bool read_record(SceneCursor& cursor, double& x, double& y, double& z, std::stri
     return cursor.next_word(colour) && cursor.skip_word() && cursor.skip_word();
 }
 
+RecordRead read_complete_record(std::string_view text, bool file_ends, double (&centre)[3], int& type,
+                                std::size_t& length)
+{
+    SceneCursor cursor(text);
+    std::string_view colour;
+    const bool read = read_record(cursor, centre[0], centre[1], centre[2], colour);
+    if (cursor.reached_end() && !file_ends)
+        return RecordRead::NeedsMore;
+    if (!read)
+        return RecordRead::Failed;
+    type = type_index(colour);
+    length = static_cast<std::size_t>(cursor.position() - text.data());
+    return RecordRead::Complete;
+}
+
 } // namespace beadcast

@@ -4,9 +4,8 @@
 #include "convert/Beadcast.h"
 #include "convert/GroFile.h"
 
-#include "SceneText.h"
 #include "TempDir.h"
-#include "scene/ReadPovFile.h"
+#include "scene/Frame.h"
 
 #include <gtest/gtest.h>
 
@@ -68,36 +67,38 @@ std::vector<double> coordinates_to_check()
 TEST(GroFile, EveryBeadLineIsTheOneFprintfGives)
 {
     TempDir dir;
-    ReadPovFile scene(dir.write("scene.pov", SceneText().str()));
+    beadcast::Frame frame;
+    frame.read = true;
+    frame.box = {30.0, 30.0, 50.0};
     const std::vector<double> values = coordinates_to_check();
     std::mt19937 random(7);
     for (std::size_t i = 0; i < values.size(); ++i) {
         // Each value in each column; the type indices run over the table and beyond it.
-        scene.X.push_back(values[i]);
-        scene.Y.push_back(values[(i + 1) % values.size()]);
-        scene.Z.push_back(values[(i + 2) % values.size()]);
-        scene.ID.push_back(i % 50 == 49 ? static_cast<int>(random() % 40) - 20 : static_cast<int>(i % 13));
+        frame.x.push_back(values[i]);
+        frame.y.push_back(values[(i + 1) % values.size()]);
+        frame.z.push_back(values[(i + 2) % values.size()]);
+        frame.type.push_back(i % 50 == 49 ? static_cast<int>(random() % 40) - 20 : static_cast<int>(i % 13));
     }
 
     const std::string path = dir.file("out.gro");
     std::FILE* file = std::fopen(path.c_str(), "w");
-    ASSERT_TRUE(beadcast::GroFile::write(file, scene));
+    ASSERT_TRUE(beadcast::GroFile::write(file, frame));
     std::fclose(file);
     std::istringstream written(TempDir::read(path));
 
     std::string line;
     std::getline(written, line);
     std::getline(written, line);
-    for (std::size_t bead = 0; bead < scene.X.size(); ++bead) {
+    for (std::size_t bead = 0; bead < frame.beads(); ++bead) {
         char expected[1200];
-        const int type = scene.ID[bead];
+        const int type = frame.type[bead];
         std::snprintf(expected, sizeof expected, "%5d%5s%5s%5d%8.3f%8.3f%8.3f%8.4f%8.4f%8.4f", type + 1, "Pol",
-                      Beadcast::Givename(type), type + 1, scene.X[bead], scene.Y[bead], scene.Z[bead], 0.0, 0.0,
+                      Beadcast::Givename(type), type + 1, frame.x[bead], frame.y[bead], frame.z[bead], 0.0, 0.0,
                       0.0);
         ASSERT_TRUE(std::getline(written, line));
         if (line != expected) {
             char bits[100];
-            std::snprintf(bits, sizeof bits, "%a %a %a", scene.X[bead], scene.Y[bead], scene.Z[bead]);
+            std::snprintf(bits, sizeof bits, "%a %a %a", frame.x[bead], frame.y[bead], frame.z[bead]);
             FAIL() << "bead " << bead << " (" << bits << ")\n  written:  " << line << "\n  expected: " << expected;
         }
     }

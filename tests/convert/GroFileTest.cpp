@@ -14,10 +14,10 @@ namespace {
 std::string snapshot_of(const std::string& scene_text)
 {
     TempDir dir;
-    const ReadPovFile scene(dir.write("scene.pov", scene_text));
+    const beadcast::Frame frame = ReadPovFile(dir.write("scene.pov", scene_text)).TakeFrame();
     const std::string path = dir.file("out.gro");
     std::FILE* file = std::fopen(path.c_str(), "w");
-    EXPECT_TRUE(beadcast::GroFile::write(file, scene));
+    EXPECT_TRUE(beadcast::GroFile::write(file, frame));
     std::fclose(file);
     return TempDir::read(path);
 }

@@ -41,11 +41,13 @@ class SeriesCase(Case):
         return run(["-o", base, "-id", "1", "-b", str(first), "-e", str(last), "-j", "1"], self.dir,
                    timeout=ENDS_WITHIN)
 
-    def edit_record(self, frame, index, line):
-        """Replaces bead record `index` (file order) of a frame's scene with this line."""
+    def edit_record(self, frame, index, x, y, z, colour=None):
+        """Writes bead record `index` (file order) of a frame's scene anew with these coordinates
+        (text) and, unless another is given, its own colour word: the frame keeps its beads."""
         with open(self.scene(frame)) as handle:
             lines = handle.read().split("\n")
-        lines[HEADER_LINES + index] = line
+        own = re.search(r"\{color (\S+)", lines[HEADER_LINES + index]).group(1)
+        lines[HEADER_LINES + index] = record(x, y, z, colour or own)
         with open(self.scene(frame), "w") as handle:
             handle.write("\n".join(lines))
 
@@ -77,12 +79,13 @@ class DamagedScenes(SeriesCase):
             ("cut inside a coordinate", intact[:eleventh + len("sphere { < 1")], "10 beads"),
             ("cut inside the colour word", intact[:intact.index(b"{color", eleventh) + 9], "10 beads"),
             ("cut after the last brace of a record", intact[:intact.index(b"\n", eleventh)], "11 beads"),
-            ("random bytes", junk, "0 beads"),
-            ("random bytes after a valid header", b"\n".join(lines[:HEADER_LINES]) + b"\n" + junk, "0 beads"),
-            ("empty", b"", "0 beads"),
-            ("18 lines only", b"\n".join(lines[:18]) + b"\n", "0 beads"),
-            ("no line break at all", intact.replace(b"\n", b" "), "0 beads"),
-            ("not-a-number box", intact.replace(b"< 30.00000,", b"< nan,", 1), "0 beads"),
+            ("random bytes", junk, "no bead was read"),
+            ("random bytes after a valid header", b"\n".join(lines[:HEADER_LINES]) + b"\n" + junk,
+             "no bead was read"),
+            ("empty", b"", "no bead was read"),
+            ("18 lines only", b"\n".join(lines[:18]) + b"\n", "no bead was read"),
+            ("no line break at all", intact.replace(b"\n", b" "), "no bead was read"),
+            ("not-a-number box", intact.replace(b"< 30.00000,", b"< nan,", 1), "no bead was read"),
             ("a directory", os.mkdir, "no scene was read"),
             # A device never ends; without a check its reading would take all memory.
             ("a link to /dev/zero", lambda path: os.symlink("/dev/zero", path), "no scene was read"),
@@ -101,9 +104,68 @@ class DamagedScenes(SeriesCase):
                 out, status = self.convert()
                 if why.endswith("beads"):
                     why += ", but the structure file has %d" % self.BEADS
-                else:
+                elif why == "no scene was read":
                     self.assertIn("%s does not exist \n" % scene_name(1, 2), out)
                 self.assertSkippedMiddleFrame(out, status, why)
+
+
+class ScenesWithoutBeads(SeriesCase):
+    """A scene from which no bead is read is skipped wherever it stands in the run, and never
+    becomes the structure file: every good frame lands, and the first of them is the structure."""
+
+    def test_scene_without_beads_is_skipped_at_any_place(self):
+        with open(self.scene(1), "rb") as handle:
+            lines = handle.read().split(b"\n")
+        head = b"\n".join(lines[:HEADER_LINES]) + b"\n"
+        kinds = [
+            ("0 bytes", b""),
+            ("header only", head),
+            ("foreign text", b"".join(b"The quick brown fox %d jumps over the lazy dog.\n" % n for n in range(40))),
+            ("binary bytes", random.Random(6).randbytes(64 * 1024)),
+            ("cut inside the first record", head + lines[HEADER_LINES][:len(b"sphere { < 1")]),
+        ]
+        for label, content in kinds:
+            for place in (1, 2, 3):
+                with self.subTest(label, place=place):
+                    make_scenes(self.dir, id=1, first=1, last=3, jump=1, beads=self.BEADS, decimals=3, seed=11)
+                    with open(self.scene(place), "wb") as handle:
+                        handle.write(content)
+                    out, status = self.convert()
+                    self.assertIn("Frame: %d\n%s\nFrame %d skipped: no bead was read\n"
+                                  % (place, scene_name(1, place), place), out)
+                    self.assertNotIn("does not exist", out)
+                    self.assertEqual(out.count("skipped"), 1, out)
+                    self.assertTrue(out.endswith("Converted 2 of 3 frames\n"), out[-200:])
+                    self.assertEqual(status, 1)
+                    good = [frame for frame in (1, 2, 3) if frame != place]
+                    frames = read_xtc(self.path("out.xtc"))
+                    self.assertEqual(len(frames), 2)
+                    for step, frame in enumerate(good):
+                        self.assertFrameMatches(frames[step], step, float(frame), self.scene(frame))
+                    with open(self.path("out.gro")) as gro:
+                        self.assertEqual(gro.read(), expected_gro(*read_scene(self.scene(good[0]))))
+
+
+class RetypedBeads(SeriesCase):
+    """A frame with the structure's number of beads but another count of one type would put other
+    beads at the structure's places: it is skipped, naming the first type that differs."""
+
+    def test_frame_with_another_count_of_one_type_is_skipped(self):
+        _, beads = read_scene(self.scene(1))
+        count = [sum(1 for bead in beads if bead[0] == kind) for kind in range(13)]
+        cases = [
+            # record (file order, its colour is COLOURS[record]), new colour word, the type named
+            (0, "Orange}", "Red"),
+            (11, "White}", "Gray15"),
+        ]
+        for index, colour, named in cases:
+            with self.subTest(colour=colour):
+                make_scenes(self.dir, id=1, first=2, last=2, jump=1, beads=self.BEADS, decimals=3, seed=11)
+                self.edit_record(2, index, "1.0", "2.0", "3.0", colour)
+                out, status = self.convert()
+                kind = COLOURS.index(named + "}")
+                self.assertSkippedMiddleFrame(out, status, "%d %s beads, but the structure file has %d"
+                                              % (count[kind] - 1, named, count[kind]))
 
 
 class SceneEnds(Case):
@@ -167,7 +229,7 @@ class OddNumbers(SeriesCase):
                     make_scenes(self.dir, id=1, first=2, last=2, jump=1, beads=self.BEADS, decimals=3, seed=11)
                     words = ["2.0", "3.0", "4.0"]
                     words[axis] = text
-                    self.edit_record(2, 7, record(*words))
+                    self.edit_record(2, 7, *words)
                     out, status = self.convert()
                     self.assertSkippedMiddleFrame(out, status, "7 beads, but the structure file has %d"
                                                   % self.BEADS)
@@ -175,12 +237,12 @@ class OddNumbers(SeriesCase):
     def test_numbers_read_in_part_keep_their_record(self):
         for text, value in self.READ_IN_PART:
             with self.subTest(text):
-                self.edit_record(2, 7, record(text, "2.0", "3.0"))
+                self.edit_record(2, 7, text, "2.0", "3.0")
                 out, status = self.convert()
                 self.assertNotIn("skipped", out)
                 self.assertEqual(status, 0)
                 # An independent reading of the same scene with the value written out.
-                self.edit_record(2, 7, record(value, "2.0", "3.0"))
+                self.edit_record(2, 7, value, "2.0", "3.0")
                 frames = read_xtc(self.path("out.xtc"))
                 self.assertEqual(len(frames), 3)
                 self.assertFrameMatches(frames[1], 1, 2.0, self.scene(2))
@@ -189,7 +251,7 @@ class OddNumbers(SeriesCase):
         # Finite as doubles; beyond a float, or beyond what the compression holds at precision 250.
         for text in ("1e300", "-3.5e38", "1e39", "8589935"):
             with self.subTest(text):
-                self.edit_record(2, 7, record("1.0", text, "3.0"))
+                self.edit_record(2, 7, "1.0", text, "3.0")
                 out, status = self.convert()
                 self.assertSkippedMiddleFrame(out, status, "a coordinate is too large for the xtc file")
 
@@ -200,8 +262,8 @@ class XtcLimits(SeriesCase):
 
     def test_huge_spread_is_skipped(self):
         # Each value fits on its own; their distance does not.
-        self.edit_record(2, 3, record("1.0", "-4300000", "1.0"))
-        self.edit_record(2, 4, record("1.0", "4300000", "1.0"))
+        self.edit_record(2, 3, "1.0", "-4300000", "1.0")
+        self.edit_record(2, 4, "1.0", "4300000", "1.0")
         out, status = self.convert()
         self.assertSkippedMiddleFrame(out, status, "a coordinate is too large for the xtc file")
 
@@ -211,8 +273,8 @@ class XtcLimits(SeriesCase):
         edge = 8589900
         make_scenes(self.dir, id=1, first=2, last=2, jump=1, beads=2000, decimals=2, seed=4,
                     box="%d,%d,%d" % (edge, edge, edge))
-        self.edit_record(2, 0, record("0", "0", "0"))
-        self.edit_record(2, 1, record(str(edge - 1), str(edge - 1), str(edge - 1)))
+        self.edit_record(2, 0, "0", "0", "0")
+        self.edit_record(2, 1, str(edge - 1), str(edge - 1), str(edge - 1))
         out, status = run(["-o", "wide", "-id", "1", "-b", "2", "-e", "2", "-j", "1"], self.dir,
                           timeout=ENDS_WITHIN)
         self.assertNotIn("skipped", out)
@@ -285,8 +347,8 @@ class HugeScenes(SeriesCase):
             # label, the scene's content, built when its turn comes, reason of the skip
             ("digits where a coordinate stands", lambda: head + five + b"sphere { < " + b"7" * self.WORD
              + b", 1.0, 1.0 > 0.35 texture { pigment {color Red} } }\n", "5 beads"),
-            ("a word where the records stand", lambda: head + b"x" * self.WORD, "0 beads"),
-            ("the whole file one word", lambda: b"y" * self.WORD, "0 beads"),
+            ("a word where the records stand", lambda: head + b"x" * self.WORD, "no bead was read"),
+            ("the whole file one word", lambda: b"y" * self.WORD, "no bead was read"),
         ]
         # The cost of reading as many bytes of ordinary records, measured side by side: a long word
         # may cost a few times that (it is converted as a number, or looked at more than once), but
@@ -301,18 +363,23 @@ class HugeScenes(SeriesCase):
                 with open(self.scene(2), "wb") as handle:
                     handle.write(content())
                 (out, status), cost = self.cpu_seconds_of(self.convert)
-                self.assertSkippedMiddleFrame(out, status, why + ", but the structure file has %d" % self.BEADS)
+                if why.endswith("beads"):
+                    why += ", but the structure file has %d" % self.BEADS
+                self.assertSkippedMiddleFrame(out, status, why)
                 self.assertLess(cost, 10 * ordinary + 1.0,
                                 "%.2f s against %.2f s for ordinary records" % (cost, ordinary))
 
     def test_sixty_megabyte_colour_word_is_an_unknown_colour(self):
-        self.edit_record(2, 0, record("1.5", "2.5", "3.5", "Z" * self.WORD + "}"))
-        out, status = self.convert()
+        # Alone in its run: it holds another count of two types than the frames around it.
+        self.edit_record(2, 0, "1.5", "2.5", "3.5", "Z" * self.WORD + "}")
+        out, status = self.convert(2, 2)
         self.assertNotIn("skipped", out)
         self.assertEqual(status, 0)
         frames = read_xtc(self.path("out.xtc"))
-        self.assertEqual(len(frames), 3)
-        self.assertFrameMatches(frames[1], 1, 2.0, self.scene(2))
+        self.assertEqual(len(frames), 1)
+        self.assertFrameMatches(frames[0], 0, 2.0, self.scene(2))
+        with open(self.path("out.gro")) as gro:
+            self.assertEqual(gro.read(), expected_gro(*read_scene(self.scene(2))))
 
     def test_frame_of_a_million_beads(self):
         beads = 1000 * 1000
@@ -368,7 +435,7 @@ class Memcheck(SeriesCase):
             text = handle.read()
         with open(self.scene(4), "wb") as handle:
             handle.write(text[: len(text) // 2])
-        self.edit_record(5, 10, record("1.0", "1e30", "1.0"))
+        self.edit_record(5, 10, "1.0", "1e30", "1.0")
         out, status = self.memcheck(["-o", "faulty", "-id", "1", "-b", "1", "-e", "7", "-j", "1"])
         for message in ("Frame 3 skipped: no scene was read", "Frame 4 skipped: ", "Frame 5 skipped: a coordinate",
                         "Frame 7 skipped: no scene was read", "Converted 3 of 7 frames"):

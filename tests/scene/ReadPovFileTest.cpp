@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <iostream>
 #include <sstream>
@@ -84,6 +85,43 @@ TEST(ReadPovFile, GroupsBeadsByTypeKeepingFileOrderWithinEachType)
                                       .str());
     EXPECT_THAT(lists.X, ElementsAre(2, 6, 1, 3, 5, 4));
     EXPECT_THAT(lists.ID, ElementsAre(0, 0, 4, 4, 7, 12));
+}
+
+// The frame tells a scene without beads from no scene at all, and counts the beads of each type.
+TEST(ReadPovFile, FrameSaysWhetherASceneWasReadAndCountsEachType)
+{
+    TempDir dir;
+    const std::string grouped = SceneText("1, 2, 3")
+                                    .bead("1", "0", "0", "Blue}")
+                                    .bead("2", "0", "0", "Red}")
+                                    .bead("3", "0", "0", "Blue}")
+                                    .bead("4", "0", "0", "White}")
+                                    .str();
+    const struct {
+        const char* label;
+        std::string path;
+        bool read;
+        std::array<double, 3> box;
+        std::vector<int> type;
+        std::array<std::size_t, ReadPovFile::TypeCount> count;
+    } cases[] = {
+        {"no file", dir.file("missing.pov"), false, {0, 0, 0}, {}, {}},
+        {"no records", dir.write("empty.pov", SceneText().str()), true, {30, 30, 50}, {}, {}},
+        {"four beads", dir.write("four.pov", grouped), true, {1, 2, 3}, {0, 4, 4, 12},
+         {1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        CoutCapture out; // the missing file's message
+        ReadPovFile scene(c.path);
+        const beadcast::Frame frame = scene.TakeFrame();
+        EXPECT_EQ(frame.read, c.read);
+        EXPECT_EQ(frame.box, c.box);
+        EXPECT_EQ(frame.type, c.type);
+        EXPECT_EQ(frame.count, c.count);
+        EXPECT_EQ(frame.x.size(), c.type.size());
+        EXPECT_TRUE(scene.X.empty() && scene.ID.empty()); // the lists moved into the frame
+    }
 }
 
 TEST(ReadPovFile, LayoutOfRecordsDoesNotMatter)

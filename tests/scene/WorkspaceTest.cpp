@@ -40,8 +40,12 @@ TEST(ReadPovFile, RecycledListsGiveEachSceneItsOwnLists)
         EXPECT_EQ(reused.Y, fresh.Y);
         EXPECT_EQ(reused.Z, fresh.Z);
         EXPECT_EQ(reused.ID, fresh.ID);
-        workspace.Recycle(reused);
+        beadcast::Frame frame = reused.TakeFrame();
+        EXPECT_EQ(frame.x, fresh.X);
+        EXPECT_EQ(frame.type, fresh.ID);
         EXPECT_TRUE(reused.X.empty() && reused.Y.empty() && reused.Z.empty() && reused.ID.empty());
+        workspace.Recycle(frame);
+        EXPECT_TRUE(frame.x.empty() && frame.y.empty() && frame.z.empty() && frame.type.empty());
     }
 }
 

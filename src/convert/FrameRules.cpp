@@ -1,0 +1,36 @@
+#include "convert/FrameRules.h"
+
+#include "convert/XtcFile.h"
+
+namespace beadcast {
+
+std::string FrameRules::refusal(const Frame& frame) const
+{
+    if (!frame.read)
+        return "no scene was read";
+    if (frame.beads() == 0)
+        return "no bead was read";
+    if (has_structure_) {
+        if (frame.beads() != structure_beads_)
+            return std::to_string(frame.beads()) + " beads, but the structure file has " +
+                   std::to_string(structure_beads_);
+        for (int type = 0; type < type_count; ++type)
+            if (frame.count[type] != structure_count_[type])
+                return std::to_string(frame.count[type]) + " " + std::string(colour_name(type)) +
+                       " beads, but the structure file has " + std::to_string(structure_count_[type]);
+    }
+    if (!XtcFile::holds(frame))
+        return "a coordinate is too large for the xtc file";
+    return {};
+}
+
+void FrameRules::joined(const Frame& frame)
+{
+    if (has_structure_)
+        return;
+    has_structure_ = true;
+    structure_beads_ = frame.beads();
+    structure_count_ = frame.count;
+}
+
+} // namespace beadcast

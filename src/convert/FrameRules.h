@@ -1,0 +1,31 @@
+#pragma once
+
+#include "scene/Frame.h"
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+namespace beadcast {
+
+// The rules by which a frame joins the trajectory, and the reason when one may not. A frame joins
+// only with beads, and the first that joins is the one the structure file holds. Every later frame
+// must hold the same beads: viewers refuse a trajectory frame whose atom count differs from the
+// structure file's, and since beads stand grouped by type, another count of any one type would put
+// other beads at the structure's places, in the wrong colours, without a word. Last, the trajectory
+// must be able to hold the frame's coordinates.
+class FrameRules {
+public:
+    // Why the frame may not join ("no bead was read", ...), empty when it may.
+    std::string refusal(const Frame& frame) const;
+
+    // Notes a frame that joined: the first one sets the beads of every later one.
+    void joined(const Frame& frame);
+
+private:
+    bool has_structure_ = false;
+    std::size_t structure_beads_ = 0;
+    std::array<std::size_t, type_count> structure_count_{};
+};
+
+} // namespace beadcast

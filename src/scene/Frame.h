@@ -1,0 +1,27 @@
+#pragma once
+
+#include "scene/SceneFormat.h"
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+namespace beadcast {
+
+// One frame of a run, as the scene reader gives it and the writers take it: the box, the centre of
+// every bead by column, the type index of every bead and how many beads each type has. Beads stand
+// grouped by type index, ascending, so bead i is "the k-th bead of its type": two frames hold the
+// same beads at the same places when their counts of every type are the same.
+struct Frame {
+    // False when no scene could be read at all (a missing or unreadable file); everything else is
+    // then empty.
+    bool read = false;
+    std::array<double, 3> box{}; // edge lengths along x, y and z
+    std::vector<double> x, y, z;
+    std::vector<int> type;
+    std::array<std::size_t, type_count> count{};
+
+    std::size_t beads() const { return x.size(); }
+};
+
+} // namespace beadcast
