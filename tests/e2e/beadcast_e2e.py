@@ -88,24 +88,9 @@ def expected_gro(box, beads):
     return "".join(lines)
 
 
-def read_xtc(path):
-    """Every frame of an .xtc file as (step, time, box 3x3, coordinates), read by MDAnalysis."""
-    with warnings.catch_warnings():
-        warnings.simplefilter("ignore")
-        from MDAnalysis.lib.formats.libmdaxdr import XTCFile
-    frames = []
-    if os.path.getsize(path) == 0:
-        return frames
-    with XTCFile(path) as trajectory:
-        for frame in trajectory:
-            frames.append((int(frame.step), float(frame.time), frame.box.tolist(), frame.x.tolist(),
-                           float(frame.prec)))
-    return frames
-
-
-def leading_frames(path):
-    """The frames of an .xtc file up to the first that is cut short (a killed run may leave one),
-    as read_xtc gives them."""
+def read_xtc(path, up_to_a_cut=False):
+    """Every frame of an .xtc file as (step, time, box 3x3, coordinates), read by MDAnalysis. With
+    up_to_a_cut, the frames before the first that is cut short (a killed run may leave one)."""
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")
         from MDAnalysis.lib.formats.libmdaxdr import XTCFile
@@ -118,8 +103,14 @@ def leading_frames(path):
                 frames.append((int(frame.step), float(frame.time), frame.box.tolist(), frame.x.tolist(),
                                float(frame.prec)))
         except OSError:
-            pass
+            if not up_to_a_cut:
+                raise
     return frames
+
+
+def leading_frames(path):
+    """The frames of an .xtc file up to the first that is cut short, as read_xtc gives them."""
+    return read_xtc(path, up_to_a_cut=True)
 
 
 def xtc_frame_offsets(path):
