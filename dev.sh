@@ -3,7 +3,9 @@
 #   ./dev.sh run    install what is missing, build, convert the example series in examples/
 #   ./dev.sh test   the same set-up, then every test
 #   ./dev.sh build  the set-up and the build alone
-#   ./dev.sh pictures  render the example series with POV-Ray and, converted, with PyMOL (docs/*.png)
+#   ./dev.sh pictures  render the example series with POV-Ray and, converted, with PyMOL and in
+#                      beadcast-view's page with the solvent off (docs/*.png)
+#   ./dev.sh view [OUT]  NGL for the page, then beadcast-view OUT (default examples/out, after ./dev.sh run)
 # Robustness checks, each in its own build folder:
 #   ./dev.sh sanitize  every test, built with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan)
 #   ./dev.sh fuzz      each libFuzzer target for FUZZ_SECONDS (default 60) under both (build-fuzz)
@@ -19,6 +21,7 @@ picture_packages=(python3-pymol povray povray-includes)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 valgrind_packages=(valgrind)
 bench_packages=(time python3 libbenchmark-dev)
+web_packages=(chromium)
 fuzz_targets=(scene_reader record_scanner scene_number index_reader keyword_lookup command_line xtc_compression)
 
 # Any sanitizer report ends the program at once with an abort, so no test can pass over one.
@@ -36,6 +39,25 @@ install_missing() {
     echo "Installing ${missing[*]}"
     "${sudo[@]}" apt-get update -qq
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# Node and npm for the page's packages: Debian's nodejs and npm only where the commands are missing,
+# since a node from elsewhere that brings its own npm conflicts with Debian's npm package.
+install_node() {
+    if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+        install_missing nodejs npm
+    fi
+}
+
+# NGL and puppeteer-core from the npm registry, as the lock file pins them. puppeteer-core drives
+# the machine's Chromium and fetches no browser; no package's install script runs. A stamp of the
+# lock file installed skips npm ci while the lock file stays as it was.
+npm_setup() {
+    install_node
+    if ! cmp -s viewers/web/package-lock.json viewers/web/node_modules/.beadcast-installed-lock; then
+        (cd viewers/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund)
+        cp viewers/web/package-lock.json viewers/web/node_modules/.beadcast-installed-lock
+    fi
 }
 
 build() {
@@ -94,22 +116,40 @@ run)
     build -DBEADCAST_BUILD_TESTS=OFF
     cd examples
     ../build/src/app/beadcast -o out -id 1001 -b 1 -e 4 -j 1000
+    cd ..
     echo
     echo "Wrote examples/out.gro and examples/out.xtc"
+    # NGL for beadcast-view's page where npm is already there; ./dev.sh view installs Node first.
+    if command -v npm >/dev/null; then
+        npm_setup >/dev/null || echo "NGL could not be installed for beadcast-view; ./dev.sh view tries again"
+    fi
+    echo "Watch them in a web browser: viewers/beadcast-view examples/out"
     ;;
 test)
     install_missing "${build_packages[@]}" "${test_packages[@]}"
+    install_missing "${web_packages[@]}"
+    npm_setup
     build -DBEADCAST_BUILD_TESTS=ON
     ctest --test-dir build --output-on-failure -j "$(nproc)"
     ;;
 build)
     install_missing "${build_packages[@]}" "${test_packages[@]}"
+    install_missing "${web_packages[@]}"
+    npm_setup
     build -DBEADCAST_BUILD_TESTS=ON
+    ;;
+view)
+    # The page needs NGL only; beadcast-view itself is Python's standard library.
+    npm_setup
+    exec viewers/beadcast-view "${2:-examples/out}"
     ;;
 pictures)
     # The first scene of the example as POV-Ray draws it, and the same frame converted, as PyMOL
-    # draws it with viewers/beadcast.pml from the scene's camera. Both without a display.
-    install_missing "${build_packages[@]}" "${picture_packages[@]}"
+    # draws it with viewers/beadcast.pml from the scene's camera, and as beadcast-view's page
+    # shows it in headless Chromium with the Blue solvent (residue 5) switched off. All without a
+    # display.
+    install_missing "${build_packages[@]}" "${picture_packages[@]}" "${web_packages[@]}"
+    npm_setup
     build -DBEADCAST_BUILD_TESTS=OFF
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
@@ -126,10 +166,13 @@ pictures)
     if grep -iE 'parse error|warning:|error:|traceback' "$work/povray.log" "$work/pymol.log"; then
         exit 1
     fi
-    echo "Wrote docs/example-povray.png and docs/example-pymol.png"
+    node docs/page_picture.mjs "$work/example" docs/example-page.png 5
+    echo "Wrote docs/example-povray.png, docs/example-pymol.png and docs/example-page.png"
     ;;
 sanitize)
     install_missing "${build_packages[@]}" "${test_packages[@]}"
+    install_missing "${web_packages[@]}"
+    npm_setup
     cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBEADCAST_SANITIZE=ON -DBEADCAST_BUILD_TESTS=ON >/dev/null
     cmake --build build-asan -j "$(nproc)"
     ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
@@ -145,7 +188,7 @@ fuzz)
     ;;
 valgrind)
     install_missing "${build_packages[@]}" "${test_packages[@]}" "${valgrind_packages[@]}"
-    cmake -S . -B build-valgrind -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBEADCAST_BUILD_TESTS=ON -DBEADCAST_VALGRIND=ON >/dev/null
+    cmake -S . -B build-valgrind -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBEADCAST_BUILD_TESTS=ON -DBEADCAST_WEB_TESTS=OFF -DBEADCAST_VALGRIND=ON >/dev/null
     cmake --build build-valgrind -j "$(nproc)" --target beadcast beadcast-make-scenes
     ctest --test-dir build-valgrind --output-on-failure -R '^e2e[.]Memcheck$'
     ;;
@@ -155,7 +198,7 @@ bench)
     bench/run "$@"
     ;;
 *)
-    echo "usage: ./dev.sh run | test | build | pictures | sanitize | fuzz | valgrind | bench" >&2
+    echo "usage: ./dev.sh run | test | build | view [OUT] | pictures | sanitize | fuzz | valgrind | bench" >&2
     exit 2
     ;;
 esac

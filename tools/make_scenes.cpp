@@ -4,7 +4,13 @@
 //
 //   beadcast-make-scenes [--dir D] [--id RUN] [--first F] [--last L] [--jump J] [--beads N]
 //                        [--decimals K] [--box X,Y,Z] [--seed S] [--unknown WORD] [--digits]
+//                        [--system random|bilayer]
 //   beadcast-make-scenes --help
+//
+// The random system (the default) places every bead anywhere in the box, anew in each frame, each
+// bead keeping its type: the worst case for the compression of the trajectory, which the benchmark
+// wants. The bilayer system (bilayer.h) is one a DPD user recognises: chains that keep their types
+// and bonds, moving by small steps through a periodic box, in solvent.
 //
 // File names follow the converter's: "tarsel." RUN ".con." (F*J in "%g" form) "000.pov"; with
 // --digits the number is written in plain digits, as a simulation that counts steps writes it.
@@ -19,10 +25,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "bilayer.h"
 
 namespace {
 
@@ -34,11 +43,13 @@ struct Options {
     std::string id = "1";
     long long first = 1, last = 3, jump = 1000;
     long long beads = 300;
+    bool beads_given = false;
     int decimals = 3;
     double box[3] = {30.0, 30.0, 50.0};
     unsigned long long seed = 1;
     std::string unknown = "White}";
     bool digits = false;
+    bool bilayer = false;
 };
 
 [[noreturn]] void usage(const char* why)
@@ -55,12 +66,13 @@ struct Options {
                "  --first F        first frame number (default 1)\n"
                "  --last L         last frame number, included (default 3)\n"
                "  --jump J         multiplier from frame number to the number in the file name (default 1000)\n"
-               "  --beads N        beads in each scene (default 300)\n"
+               "  --beads N        beads in each scene (default 300; the bilayer fills its box at density 3)\n"
                "  --decimals K     decimals of every coordinate, 0 to 9 (default 3)\n"
                "  --box X,Y,Z      box edge lengths (default 30,30,50)\n"
                "  --seed S         seed of the positions and colours (default 1)\n"
                "  --unknown WORD   colour word of the thirteenth type, closing brace included (default White})\n"
                "  --digits         the number in the file names in plain digits instead of %g form\n"
+               "  --system KIND    random (default: beads anywhere, anew each frame) or bilayer (chains in solvent)\n"
                "  --help           this list\n",
                stdout);
     std::exit(0);
@@ -90,8 +102,15 @@ Options parse(int argc, char** argv)
             o.last = std::atoll(value());
         else if (word == "--jump")
             o.jump = std::atoll(value());
-        else if (word == "--beads")
+        else if (word == "--beads") {
             o.beads = std::atoll(value());
+            o.beads_given = true;
+        } else if (word == "--system") {
+            const std::string kind = value();
+            if (kind != "random" && kind != "bilayer")
+                usage("--system takes random or bilayer");
+            o.bilayer = kind == "bilayer";
+        }
         else if (word == "--decimals")
             o.decimals = std::atoi(value());
         else if (word == "--seed")
@@ -238,6 +257,22 @@ void append_header(std::string& text, const Options& o, long long frame)
     text += "object { BoxEdges }\n// one sphere per bead\n// colour names the bead type\n";
 }
 
+// The bilayer's beads at the frame given, in its order, as records with the decimals asked for.
+void append_bilayer(std::string& text, const bilayer::System& system, long long frame, int decimals,
+                    std::int64_t scale)
+{
+    for (const bilayer::Bead& bead : system.frame(frame)) {
+        text += "sphere { < ";
+        for (int axis = 0; axis < 3; ++axis) {
+            append_fixed(text, std::llround(bead.position[axis] * static_cast<double>(scale)), decimals, scale);
+            text += axis < 2 ? ", " : " > ";
+        }
+        text += "0.35 texture { pigment {color ";
+        text += colours[bead.type];
+        text += " } }\n";
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -247,12 +282,19 @@ int main(int argc, char** argv)
     for (int d = 0; d < o.decimals; ++d)
         scale *= 10;
 
+    std::unique_ptr<bilayer::System> system;
+    if (o.bilayer) {
+        system = std::make_unique<bilayer::System>(o.box, o.beads_given ? o.beads : -1, o.seed);
+        if (*system->fault())
+            usage(system->fault());
+    }
+
     // Each bead keeps one type in every frame, as in a simulation: the one that frame 1 of the seed
     // draws for it, whichever frames are written, so that frames written apart hold the same beads.
     // Every colour in turn for the first 13 beads, so that each file holds all of them.
-    std::vector<unsigned char> types(static_cast<std::size_t>(o.beads));
+    std::vector<unsigned char> types(system ? 0 : static_cast<std::size_t>(o.beads));
     std::mt19937_64 typing(o.seed * 1000003ULL + 1);
-    for (long long bead = 0; bead < o.beads; ++bead) {
+    for (long long bead = 0; !system && bead < o.beads; ++bead) {
         typing.discard(3); // its position in frame 1
         types[static_cast<std::size_t>(bead)] = static_cast<unsigned char>(bead < 13 ? bead : typing() % 13);
     }
@@ -268,7 +310,9 @@ int main(int argc, char** argv)
         const std::int64_t limit[3] = {static_cast<std::int64_t>(o.box[0] * static_cast<double>(scale)),
                                        static_cast<std::int64_t>(o.box[1] * static_cast<double>(scale)),
                                        static_cast<std::int64_t>(o.box[2] * static_cast<double>(scale))};
-        for (long long bead = 0; bead < o.beads; ++bead) {
+        if (system)
+            append_bilayer(text, *system, frame, o.decimals, scale);
+        for (long long bead = 0; !system && bead < o.beads; ++bead) {
             text += "sphere { < ";
             for (int axis = 0; axis < 3; ++axis) {
                 const std::int64_t span = limit[axis] > 0 ? limit[axis] : 1;

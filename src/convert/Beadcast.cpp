@@ -10,6 +10,7 @@
 
 #include <charconv>
 #include <csignal>
+#include <cstdio>
 #include <iostream>
 
 #include <sys/stat.h>
@@ -83,18 +84,30 @@ Beadcast::Beadcast(const Argument* options)
     int step = 0;
     int stop = 0; // the signal that ends the run early
     std::int64_t frame = first_frame;
+    std::int64_t stopped_at = 0; // the last frame worked on when it does
     for (; frame <= last_frame; ++frame) {
-        if ((stop = StopSignals::received()))
+        if ((stop = StopSignals::received())) {
+            stopped_at = frame - 1;
             break;
+        }
         std::cout << "Frame: " << frame << "\n";
         const std::string scene_name = SceneName(convert, run_id, frame, jump);
         // The progress reaches a pipe or a file as each frame starts; when it cannot, nobody is
-        // reading any more, and the run stops as if told to.
+        // reading any more, and the run stops as if told to. A write that waited for a slow reader
+        // is ended by a stop signal, which then stops the run.
         if (!(std::cout << scene_name << "\n" << std::flush)) {
-            stop = SIGPIPE;
+            stop = StopSignals::received() ? StopSignals::received() : SIGPIPE;
+            stopped_at = frame;
+            std::cout.clear();
+            std::clearerr(stdout);
             break;
         }
         Frame scene = ReadPovFile(scene_name, workspace).TakeFrame();
+        // A stop signal gives up a scene whose opening or reading waits.
+        if (!scene.read && (stop = StopSignals::received())) {
+            stopped_at = frame;
+            break;
+        }
         if (!convert_frame(scene, frame, step, rules, outputs)) {
             Status = 0;
             return;
@@ -108,7 +121,7 @@ Beadcast::Beadcast(const Argument* options)
         return;
     }
     if (stop)
-        std::cout << "Interrupted at frame " << frame - 1 << "\n";
+        std::cout << "Interrupted at frame " << stopped_at << "\n";
     if (stop || step != frames) {
         std::cout << "Converted " << step << " of " << frames << " frames\n" << std::flush;
         Status = 0;

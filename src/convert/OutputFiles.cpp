@@ -58,8 +58,14 @@ bool OutputFiles::append(const Frame& frame, int step, float time)
     xtc_.prepare(frame);
     matrix box;
     XtcFile::box_of(frame.box, box);
-    if (!report_written(xtc_.append(step, time, box), xtc_name_))
+    if (!xtc_.append(step, time, box)) {
+        std::cout << "Error: writing " << xtc_name_ << " failed";
+        // The file was cut back to its last whole frame, where it could be.
+        if (const long frames = xtc_.whole_frames(); frames >= 0)
+            std::cout << "; it holds " << frames << (frames == 1 ? " whole frame" : " whole frames");
+        std::cout << "\n";
         return false;
+    }
     if (!structure_written_) {
         structure_written_ = true;
         if (!report_written(GroFile::write(gro_.get(), frame) && gro_.close(), gro_name_))

@@ -22,7 +22,8 @@ public:
 
     // Appends the frame to the trajectory, and writes it as the structure file when it is the first;
     // opens both files first if they are not open yet. False, after the message, when opening or a
-    // write fails. The trajectory must be able to hold the frame (XtcFile::holds).
+    // write fails; a trajectory whose write failed is cut back to its whole frames, and the message
+    // says how many it holds. The trajectory must be able to hold the frame (XtcFile::holds).
     bool append(const Frame& frame, int step, float time);
 
     // Closes both files; false, after the message, when what was written did not all reach them.

@@ -1,34 +1,55 @@
 #include "convert/StopSignals.h"
 
+#include "util/Interruptible.h"
+
 namespace beadcast {
 namespace {
 
-volatile std::sig_atomic_t stop_signal = 0;
+constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+bool stops(int signal)
+{
+    return signal == SIGINT || signal == SIGTERM || signal == SIGHUP;
+}
+
+// The stop signals that this run handles, the others having been ignored from the start.
+sigset_t noting;
 
 extern "C" void note_stop(int signal)
 {
-    stop_signal = signal;
+    // From here on every stop signal has its default action, so that a second one ends the process.
+    struct sigaction by_default {};
+    by_default.sa_handler = SIG_DFL;
+    sigemptyset(&by_default.sa_mask);
+    for (const int other : stop_signals)
+        if (sigismember(&noting, other) == 1)
+            ::sigaction(other, &by_default, nullptr);
+    // May not return: a scene read that waits is given up.
+    Interruptible::stop(signal);
 }
 
 } // namespace
 
 StopSignals::StopSignals()
 {
-    stop_signal = 0;
+    Interruptible::clear();
+    sigemptyset(&noting);
     for (std::size_t which = 0; which < sizeof handled / sizeof handled[0]; ++which) {
         const int signal = handled[which];
         ::sigaction(signal, nullptr, &before_[which]);
-        if (signal != SIGPIPE && before_[which].sa_handler == SIG_IGN)
+        if (stops(signal) && before_[which].sa_handler == SIG_IGN)
             continue;
         struct sigaction action {};
         sigemptyset(&action.sa_mask);
-        if (signal == SIGPIPE) {
-            action.sa_handler = SIG_IGN;
-        } else {
+        if (stops(signal)) {
             action.sa_handler = note_stop;
-            // Reads and writes under way go on rather than fail; the handler is used once, so a
-            // second signal has its default action.
-            action.sa_flags = SA_RESTART | SA_RESETHAND;
+            // No SA_RESTART: a write to standard output that waits for its reader ends with the
+            // first signal too. The other stop signals wait while the handler runs.
+            for (const int other : stop_signals)
+                sigaddset(&action.sa_mask, other);
+            sigaddset(&noting, signal);
+        } else {
+            action.sa_handler = SIG_IGN;
         }
         ::sigaction(signal, &action, nullptr);
     }
@@ -42,7 +63,7 @@ StopSignals::~StopSignals()
 
 int StopSignals::received()
 {
-    return stop_signal;
+    return Interruptible::stop_signal();
 }
 
 } // namespace beadcast

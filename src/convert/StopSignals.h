@@ -5,10 +5,13 @@
 namespace beadcast {
 
 // While it lives, SIGINT, SIGTERM and SIGHUP only note that they came, so that a run can finish the
-// frame in progress and close its files whole; a second one ends the process as it would have
-// without this. A signal that was ignored when the program started (as nohup and a shell's
-// background jobs ignore some) stays ignored. SIGPIPE is ignored, so that a standard output whose
-// reader has gone shows as a failed write instead of killing the run in the middle of a frame.
+// frame in progress and close its files whole; a scene whose opening or reading waits (a pipe that
+// nobody writes into) is given up at once, through util/Interruptible. Once one has come, a second
+// ends the process as its default action does. A signal that was ignored when the program
+// started (as nohup and a shell's background jobs ignore some) stays ignored. SIGPIPE is ignored,
+// so that a standard output whose reader has gone shows as a failed write instead of killing the
+// run in the middle of a frame, and SIGXFSZ too, so that a file size limit fails the write that
+// passes it and the trajectory can be cut back to its last whole frame.
 class StopSignals {
 public:
     StopSignals();
@@ -21,7 +24,7 @@ public:
     static int received();
 
 private:
-    static constexpr int handled[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+    static constexpr int handled[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ};
     struct sigaction before_[sizeof handled / sizeof handled[0]];
 };
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <xdrfile_xtc.h>
 
@@ -90,9 +91,35 @@ XtcFile::~XtcFile()
         xdrfile_close(handle_);
 }
 
+namespace {
+
+// Hands what the stream holds to the system: xdrfile has no flush of its own, but a seek flushes,
+// and reports a flush that failed. Output that cannot seek (a pipe) is flushed all the same and
+// only says ESPIPE.
+bool flush(XDRFILE* handle)
+{
+#ifdef BEADCAST_HAVE_XDR_TELL
+    errno = 0;
+    return xdr_seek(handle, 0, SEEK_CUR) == exdrOK || errno == ESPIPE;
+#else
+    (void)handle;
+    return true;
+#endif
+}
+
+bool is_regular_file(const std::string& name)
+{
+    struct stat info {};
+    return ::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+} // namespace
+
 bool XtcFile::open(const std::string& name)
 {
     name_ = name;
+    whole_frames_ = 0;
+    whole_bytes_ = 0;
     handle_ = xdrfile_open(name.c_str(), "w");
     return handle_ != nullptr;
 }
@@ -101,14 +128,10 @@ bool XtcFile::close()
 {
     if (!handle_)
         return true;
+    // Unlike xdrfile's close, the flush reports a failure (a full disk).
+    const bool flushed = flush(handle_);
 #ifdef BEADCAST_HAVE_XDR_TELL
-    // Seeking flushes the stream and, unlike xdrfile's close, reports a flush that failed (a full
-    // disk). Output that cannot seek (a pipe) is flushed all the same and only says ESPIPE.
-    errno = 0;
-    const bool flushed = xdr_seek(handle_, 0, SEEK_CUR) == exdrOK || errno == ESPIPE;
     const std::int64_t written = xdr_tell(handle_);
-#else
-    const bool flushed = true;
 #endif
     const bool closed = xdrfile_close(handle_) == exdrOK;
     handle_ = nullptr;
@@ -160,7 +183,28 @@ void XtcFile::prepare(const Frame& frame)
 
 bool XtcFile::append(int step, float time, matrix box)
 {
-    return write_floats(handle_, step, time, box, xyz_.data(), xyz_.size() / 3, precision);
+    if (!write_floats(handle_, step, time, box, xyz_.data(), xyz_.size() / 3, precision)) {
+        cut_back();
+        return false;
+    }
+    ++whole_frames_;
+#ifdef BEADCAST_HAVE_XDR_TELL
+    whole_bytes_ = xdr_tell(handle_);
+#endif
+    return true;
+}
+
+void XtcFile::cut_back()
+{
+    // Whatever the stream still holds of the failed frame goes nowhere, or fails again.
+    xdrfile_close(handle_);
+    handle_ = nullptr;
+#ifdef BEADCAST_HAVE_XDR_TELL
+    // A size limit lets a file shrink, and a full disk has room for less.
+    if (is_regular_file(name_) && whole_bytes_ >= 0 && ::truncate(name_.c_str(), whole_bytes_) == 0)
+        return;
+#endif
+    whole_frames_ = -1;
 }
 
 void XtcFile::to_floats(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
@@ -185,7 +229,8 @@ bool XtcFile::write_floats(XDRFILE* handle, int step, float time, matrix box, fl
                            float precision)
 {
     return write_xtc(handle, static_cast<int>(natoms), step, time, box, reinterpret_cast<rvec*>(xyz), precision) ==
-           exdrOK;
+               exdrOK &&
+           flush(handle);
 }
 
 bool XtcFile::fits(const float* xyz, std::size_t natoms, float precision)

@@ -1,6 +1,7 @@
 #include "scene/FileWindow.h"
 
 #include "scene/RecordScanner.h"
+#include "util/Interruptible.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -40,8 +41,12 @@ bool FileWindow::read_more()
         capacity_ = grown;
     }
     for (;;) {
-        const ssize_t got = ::read(fd_, buffer_.get() + length_, std::min(capacity_ - length_, piece));
-        if (got < 0 && errno == EINTR)
+        const std::size_t wanted = std::min(capacity_ - length_, piece);
+        const ssize_t got = pipe_ ? Interruptible::read(fd_, buffer_.get() + length_, wanted)
+                                  : ::read(fd_, buffer_.get() + length_, wanted);
+        // A read that a stop signal ends (a stalled network file system may let it) fails like any
+        // other: the scene is not read.
+        if (got < 0 && errno == EINTR && !Interruptible::stop_signal())
             continue;
         if (got <= 0) {
             failed_ = got < 0;

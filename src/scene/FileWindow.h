@@ -12,9 +12,11 @@ namespace beadcast {
 class FileWindow {
 public:
     // Starts on another file, open for reading as `fd`; the bytes of the one before are dropped.
-    void reset(int fd)
+    // A pipe's reads wait for its writer: a stop signal ends them (util/Interruptible).
+    void reset(int fd, bool pipe = false)
     {
         fd_ = fd;
+        pipe_ = pipe;
         start_ = 0;
         length_ = 0;
         end_of_file_ = false;
@@ -37,6 +39,7 @@ private:
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 0;
     int fd_ = -1;
+    bool pipe_ = false;
     std::size_t start_ = 0;
     std::size_t length_ = 0;
     bool end_of_file_ = false;

@@ -2,6 +2,7 @@
 
 #include "scene/RecordScanner.h"
 #include "scene/SceneCursor.h"
+#include "util/Interruptible.h"
 
 #include <algorithm>
 #include <array>
@@ -63,9 +64,15 @@ ReadPovFile::ReadPovFile(std::string path, Workspace& workspace)
 
 void ReadPovFile::Read(const std::string& path, Workspace& workspace)
 {
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // A pipe's opening waits for its writer and its reads for what the writer writes, for as long
+    // as the writer takes: a stop signal ends those waits. A file is read to its end, so that the
+    // frame under way is finished first.
+    struct stat named {};
+    const bool pipe = ::stat(path.c_str(), &named) == 0 && S_ISFIFO(named.st_mode);
+    const FileDescriptor file(pipe ? beadcast::Interruptible::open(path.c_str(), O_RDONLY | O_CLOEXEC)
+                                   : ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     FileWindow& window = workspace.window;
-    window.reset(file.get());
+    window.reset(file.get(), pipe);
     // A file that cannot be opened or read (no scene, a read error on the way) gives no lists at all.
     std::size_t size = 0;
     if (file.get() < 0 || !is_scene(file.get(), size) || (!window.read_more() && window.failed()) ||
@@ -75,7 +82,9 @@ void ReadPovFile::Read(const std::string& path, Workspace& workspace)
         Y.clear();
         Z.clear();
         ID.clear();
-        std::cout << path << " does not exist \n";
+        // A read given up for a stop is no fault of the file's, and the run ends with it.
+        if (!beadcast::Interruptible::stop_signal())
+            std::cout << path << " does not exist \n";
         return;
     }
     read_ = true;

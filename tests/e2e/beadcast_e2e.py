@@ -26,13 +26,14 @@ class QuietFailure(AssertionError):
     message that does not belong there (all of the program's messages go to standard output)."""
 
 
-def run(args, cwd, timeout=600, prefix=()):
-    """Runs beadcast with these words after its name, optionally under a tool (prefix); returns
-    (stdout, exit status). A run that outlives the timeout raises subprocess.TimeoutExpired, one
-    that writes to standard error or is killed by a signal raises QuietFailure, so that a sanitized
-    build fails every test in which the sanitizers report anything."""
+def run(args, cwd, timeout=600, prefix=(), preexec_fn=None):
+    """Runs beadcast with these words after its name, optionally under a tool (prefix) and with
+    preexec_fn called in the child before it starts (to set a limit, say); returns (stdout, exit
+    status). A run that outlives the timeout raises subprocess.TimeoutExpired, one that writes to
+    standard error or is killed by a signal raises QuietFailure, so that a sanitized build fails
+    every test in which the sanitizers report anything."""
     done = subprocess.run(list(prefix) + [BEADCAST] + list(args), cwd=cwd, stdin=subprocess.DEVNULL,
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout, preexec_fn=preexec_fn)
     errors = done.stderr.decode("latin-1")
     if errors or done.returncode < 0:
         raise QuietFailure("beadcast %s ended with status %d and wrote on standard error:\n%s"
@@ -87,8 +88,9 @@ def expected_gro(box, beads):
     return "".join(lines)
 
 
-def read_xtc(path):
-    """Every frame of an .xtc file as (step, time, box 3x3, coordinates), read by MDAnalysis."""
+def read_xtc(path, up_to_a_cut=False):
+    """Every frame of an .xtc file as (step, time, box 3x3, coordinates), read by MDAnalysis. With
+    up_to_a_cut, the frames before the first that is cut short (a killed run may leave one)."""
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")
         from MDAnalysis.lib.formats.libmdaxdr import XTCFile
@@ -96,10 +98,41 @@ def read_xtc(path):
     if os.path.getsize(path) == 0:
         return frames
     with XTCFile(path) as trajectory:
-        for frame in trajectory:
-            frames.append((int(frame.step), float(frame.time), frame.box.tolist(), frame.x.tolist(),
-                           float(frame.prec)))
+        try:
+            for frame in trajectory:
+                frames.append((int(frame.step), float(frame.time), frame.box.tolist(), frame.x.tolist(),
+                               float(frame.prec)))
+        except OSError:
+            if not up_to_a_cut:
+                raise
     return frames
+
+
+def leading_frames(path):
+    """The frames of an .xtc file up to the first that is cut short, as read_xtc gives them."""
+    return read_xtc(path, up_to_a_cut=True)
+
+
+def xtc_frame_offsets(path):
+    """Where each frame of an .xtc file begins, in bytes, as MDAnalysis finds them."""
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        from MDAnalysis.lib.formats.libmdaxdr import XTCFile
+    with XTCFile(path) as trajectory:
+        return [int(offset) for offset in trajectory.offsets]
+
+
+def gmx_check(path):
+    """What `gmx check` says of a trajectory, its report and its warnings together."""
+    done = subprocess.run(["gmx", "-quiet", "check", "-f", path], stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
+    return done.stdout.decode("latin-1")
+
+
+def gmx_whole_frames(report):
+    """How many whole frames `gmx check` read, from its report."""
+    match = re.search(r"^Step\s+(\d+)", report, re.MULTILINE)
+    return int(match.group(1)) if match else 0
 
 
 class Case(unittest.TestCase):

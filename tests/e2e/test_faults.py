@@ -12,8 +12,8 @@ import unittest
 
 import numpy
 
-from beadcast_e2e import (BANNER, COLOURS, PRECISION, Case, expected_gro, make_scenes, read_scene,
-                          read_xtc, run, scene_name)
+from beadcast_e2e import (BANNER, COLOURS, PRECISION, Case, expected_gro, gmx_check, gmx_whole_frames,
+                          make_scenes, read_scene, read_xtc, run, scene_name, xtc_frame_offsets)
 
 # Every fault run must end by itself well within this, also in a sanitized build.
 ENDS_WITHIN = 120
@@ -309,21 +309,53 @@ class OutputFaults(SeriesCase):
         self.assertEqual(len(frames), 1)
         self.assertFrameMatches(frames[0], 0, 1.0, self.scene(1))
 
-    def test_full_disk_for_the_trajectory_keeps_the_structure(self):
-        # Frames this small stay in the stream's buffer until the end, so the structure is written.
+    def test_full_disk_for_the_trajectory_stops_at_the_first_frame(self):
+        # Each frame reaches the system as it is written, however small. A device cannot be cut
+        # back, so the message does not count the frames it holds.
         os.symlink("/dev/full", self.path("out.xtc"))
-        out, status = self.convert()
-        self.assertTrue(out.endswith("Frame: 3\n%s\nError: writing out.xtc failed\n" % scene_name(1, 3)), out)
-        self.assertEqual(status, 1)
-        with open(self.path("out.gro")) as gro:
-            self.assertEqual(gro.read(), expected_gro(*read_scene(self.scene(1))))
+        for beads in (self.BEADS, 5000):
+            with self.subTest(beads=beads):
+                make_scenes(self.dir, id=1, first=1, last=3, jump=1, beads=beads, decimals=3, seed=2)
+                out, status = self.convert()
+                self.assertTrue(out.endswith("Frame: 1\n%s\nError: writing out.xtc failed\n" % scene_name(1, 1)),
+                                out)
+                self.assertEqual(status, 1)
 
-    def test_full_disk_for_a_large_trajectory_stops_at_the_first_frame(self):
-        make_scenes(self.dir, id=1, first=1, last=3, jump=1, beads=5000, decimals=3, seed=2)
-        os.symlink("/dev/full", self.path("out.xtc"))
-        out, status = self.convert()
-        self.assertTrue(out.endswith("Frame: 1\n%s\nError: writing out.xtc failed\n" % scene_name(1, 1)), out)
-        self.assertEqual(status, 1)
+
+class SizeLimit(Case):
+    """A write of the trajectory that fails half-way (a file size limit, a disk that fills) leaves
+    it cut back to its last whole frame, and the message says how many it holds."""
+
+    FRAMES = 30
+    WORDS = ["-o", "out", "-id", "1", "-b", "1", "-e", str(FRAMES), "-j", "1"]
+
+    def test_a_trajectory_that_reaches_the_size_limit_holds_whole_frames(self):
+        make_scenes(self.dir, id=1, first=1, last=self.FRAMES, jump=1, beads=500, decimals=3, seed=7)
+        # Where the frames end, from a run without a limit.
+        _, status = run(self.WORDS, self.dir, timeout=ENDS_WITHIN)
+        self.assertEqual(status, 0)
+        ends = xtc_frame_offsets(self.path("out.xtc"))[1:] + [os.path.getsize(self.path("out.xtc"))]
+        # The limit holds for the structure file too, so it falls after it.
+        first = next(index for index, end in enumerate(ends) if end > os.path.getsize(self.path("out.gro")))
+        cases = [
+            # label, the limit in bytes, frames the trajectory then holds
+            ("inside a frame", ends[first] + 100, first + 1),
+            ("at the end of a frame", ends[first + 1], first + 2),
+        ]
+        for label, limit, holds in cases:
+            with self.subTest(label):
+                out, status = run(self.WORDS, self.dir, timeout=ENDS_WITHIN, preexec_fn=lambda: resource.setrlimit(
+                    resource.RLIMIT_FSIZE, (limit, limit)))
+                self.assertTrue(out.endswith("Frame: %d\n%s\nError: writing out.xtc failed; it holds %d whole frames\n"
+                                             % (holds + 1, scene_name(1, holds + 1), holds)), out[-300:])
+                self.assertEqual(status, 1)
+                self.assertEqual(os.path.getsize(self.path("out.xtc")), ends[holds - 1])
+                report = gmx_check(self.path("out.xtc"))
+                self.assertNotIn("Incomplete frame", report)
+                self.assertEqual(gmx_whole_frames(report), holds)
+                frames = read_xtc(self.path("out.xtc"))
+                self.assertEqual(len(frames), holds)
+                self.assertFrameMatches(frames[-1], holds - 1, float(holds), self.path(scene_name(1, holds)))
 
 
 class HugeScenes(SeriesCase):

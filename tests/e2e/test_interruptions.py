@@ -9,8 +9,8 @@ import subprocess
 import time
 import unittest
 
-from beadcast_e2e import (BANNER, BEADCAST, Case, expected_gro, make_scenes, read_scene, read_xtc, run,
-                          scene_name)
+from beadcast_e2e import (BANNER, BEADCAST, Case, expected_gro, gmx_check, gmx_whole_frames, leading_frames,
+                          make_scenes, read_scene, read_xtc, run, scene_name)
 
 BEADS = 2000
 # Jump 0 reads tarsel.7.con.0000.pov for every frame, so one scene makes a run of any length.
@@ -18,11 +18,30 @@ MANY_FRAMES = 1000000
 LONG_RUN = ["-o", "out", "-id", "7", "-b", "1", "-e", str(MANY_FRAMES), "-j", "0"]
 
 
-def gmx_check(path):
-    """What `gmx check` says of a trajectory, its report and its warnings together."""
-    done = subprocess.run(["gmx", "-quiet", "check", "-f", path], stdin=subprocess.DEVNULL,
-                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
-    return done.stdout.decode("latin-1")
+def wait_until_asleep(process, seconds=60):
+    """Waits until the process sleeps in a system call that waits for another program (its state
+    in /proc is S, three times in a row), as in the opening or reading of a pipe."""
+    start = time.monotonic()
+    asleep = 0
+    while asleep < 3:
+        if time.monotonic() - start > seconds:
+            raise AssertionError("the run did not wait within %d s" % seconds)
+        with open("/proc/%d/stat" % process.pid) as stat:
+            state = stat.read().rsplit(")", 1)[1].split()[0]
+        asleep = asleep + 1 if state == "S" else 0
+        time.sleep(0.02)
+
+
+def holds_open(process, path):
+    """Whether the process has this file open."""
+    folder = "/proc/%d/fd" % process.pid
+    for name in os.listdir(folder):
+        try:
+            if os.readlink(os.path.join(folder, name)) == path:
+                return True
+        except FileNotFoundError:
+            pass
+    return False
 
 
 class Started:
@@ -105,6 +124,51 @@ class Interruptions(Case):
                 self.assertEqual(last_lines[1], "Converted %d of %d frames" % (done, MANY_FRAMES))
                 self.assertWholeOutputs(done)
 
+    def test_a_stop_signal_ends_a_progress_write_that_waits(self):
+        # Nobody reads the progress: the pipe fills, and the run waits in a write to standard output.
+        started = Started(LONG_RUN, self.dir, {signal.SIGTERM: signal.SIG_DFL})
+        self.addCleanup(started.process.kill)
+        wait_until_asleep(started.process)
+        started.process.send_signal(signal.SIGTERM)
+        # It stops without waiting for its reader: the trajectory is closed while the pipe stays full.
+        trajectory = os.path.realpath(self.path("out.xtc"))
+        start = time.monotonic()
+        while holds_open(started.process, trajectory):
+            self.assertLess(time.monotonic() - start, 1.0, "the trajectory is still open")
+            time.sleep(0.01)
+        out, status, errors = started.finish()
+        self.assertEqual((status, errors), (128 + signal.SIGTERM, ""))
+        last_lines = out.splitlines()[-2:]
+        self.assertRegex(last_lines[0], r"^Interrupted at frame \d+$")
+        done = int(last_lines[0].split()[-1]) - 1  # the frame whose progress was not written
+        self.assertEqual(last_lines[1], "Converted %d of %d frames" % (done, MANY_FRAMES))
+        self.assertWholeOutputs(done)
+
+    def test_a_killed_run_leaves_every_frame_before_the_one_it_announced(self):
+        # SIGKILL cannot be caught: the trajectory holds what had reached the system when it came.
+        make_scenes(self.dir, id=3, first=1, last=3, jump=1, beads=BEADS, seed=5)
+        os.mkfifo(self.path(scene_name(3, 4)))
+        cases = [
+            # label, the run, the frame announced before the kill, the scene of each frame
+            ("while it converts", LONG_RUN, 41, lambda frame: self.scene),
+            ("while it waits for the scene of frame 4", ["-o", "out", "-id", "3", "-b", "1", "-e", "6", "-j", "1"],
+             4, lambda frame: self.path(scene_name(3, frame))),
+        ]
+        for label, words, announced, scene in cases:
+            with self.subTest(label):
+                started = Started(words, self.dir)
+                started.read_until("Frame: %d\n" % announced)
+                started.process.kill()
+                started.finish()
+                whole = announced - 1
+                # Later frames may be there too, the last of them cut short.
+                self.assertGreaterEqual(gmx_whole_frames(gmx_check(self.path("out.xtc"))), whole)
+                frames = leading_frames(self.path("out.xtc"))
+                self.assertGreaterEqual(len(frames), whole)
+                self.assertEqual([frame[0] for frame in frames], list(range(len(frames))))
+                for step in (0, whole - 1):
+                    self.assertFrameMatches(frames[step], step, float(step + 1), scene(step + 1))
+
     def test_a_signal_ignored_at_the_start_stays_ignored(self):
         # As under nohup: SIGHUP was ignored when the program started, so it converts to the end.
         frames = 2000
@@ -129,6 +193,64 @@ class Interruptions(Case):
         self.assertGreaterEqual(frames, 10)
         self.assertWholeOutputs(frames)
 
+
+
+class WaitingScenes(Case):
+    """A scene that is a pipe waits for its writer, maybe for ever: the first stop signal ends the
+    wait at once, in the opening or in a read, and the run stops as after a whole frame."""
+
+    WORDS = ["-o", "out", "-id", "3", "-b", "1", "-e", "3", "-j", "1"]
+
+    def setUp(self):
+        super().setUp()
+        make_scenes(self.dir, id=3, first=1, last=3, jump=1, beads=400, seed=5)
+        self.pipe = self.path(scene_name(3, 2))
+        with open(self.pipe, "rb") as handle:
+            self.text = handle.read()
+        os.remove(self.pipe)
+        os.mkfifo(self.pipe)
+
+    def test_a_stop_signal_ends_a_scene_that_waits(self):
+        cases = [
+            # signal, where the run waits: "open" for a writer, "read" for more from one that wrote
+            # part of the scene and stays; whether the signal waits until the run sleeps there
+            (signal.SIGTERM, "open", True),
+            (signal.SIGTERM, "read", True),
+            (signal.SIGINT, "open", True),
+            (signal.SIGINT, "read", True),
+            (signal.SIGHUP, "open", True),
+            (signal.SIGHUP, "read", True),
+            # At once: the signal may come just before the run starts to wait, and must not be lost.
+            (signal.SIGTERM, "open", False),
+            (signal.SIGTERM, "read", False),
+        ]
+        for number, where, asleep in cases:
+            with self.subTest(signal=signal.Signals(number).name, waits_in=where, asleep=asleep):
+                for name in ("out.gro", "out.xtc"):
+                    if os.path.exists(self.path(name)):
+                        os.remove(self.path(name))
+                started = Started(self.WORDS, self.dir, {number: signal.SIG_DFL})
+                self.addCleanup(started.process.kill)
+                started.read_until(scene_name(3, 2) + "\n")
+                if where == "read":
+                    writer = os.open(self.pipe, os.O_WRONLY)  # returns once the run has opened it
+                    self.addCleanup(os.close, writer)
+                    os.write(writer, self.text[:len(self.text) // 2])
+                if asleep:
+                    wait_until_asleep(started.process)
+                sent = time.monotonic()
+                started.process.send_signal(number)
+                out, status, errors = started.finish(seconds=10)
+                self.assertLess(time.monotonic() - sent, 1.0)
+                self.assertEqual((status, errors), (128 + number, ""))
+                self.assertEqual(out, BANNER + self.progress([(1, scene_name(3, 1)), (2, scene_name(3, 2))])
+                                 + "Interrupted at frame 2\nConverted 1 of 3 frames\n")
+                self.assertNotIn("Incomplete frame", gmx_check(self.path("out.xtc")))
+                frames = read_xtc(self.path("out.xtc"))
+                self.assertEqual(len(frames), 1)
+                self.assertFrameMatches(frames[0], 0, 1.0, self.path(scene_name(3, 1)))
+                with open(self.path("out.gro")) as gro:
+                    self.assertEqual(gro.read(), expected_gro(*read_scene(self.path(scene_name(3, 1)))))
 
 
 class Progress(Case):

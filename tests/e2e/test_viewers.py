@@ -8,9 +8,11 @@ import json
 import os
 import re
 import shutil
+import signal
 import subprocess
 import tempfile
 import unittest
+import urllib.request
 from unittest import mock
 
 import beadcast_e2e
@@ -342,7 +344,7 @@ class SceneGenerator(Case):
         named = re.search(r"beadcast-make-scenes` writes such series \(([^)]*)\)", readme).group(1)
         self.assertEqual(sorted(re.findall(r"--[a-z]+", named)), sorted(listed))
         # Every option listed is one the generator takes.
-        values = {"--dir": ".", "--box": "1,2,3", "--unknown": "Pink}"}
+        values = {"--dir": ".", "--box": "1,2,3", "--unknown": "Pink}", "--system": "random"}
         for option in listed:
             if option in ("--help", "--digits"):
                 continue
@@ -362,7 +364,7 @@ class SceneGenerator(Case):
                 self.assertEqual(os.listdir(self.dir), [])
 
     def test_examples_are_what_the_generator_writes(self):
-        make_scenes(self.dir, id=1001, first=1, last=4, jump=1000, beads=300, seed=11)
+        make_scenes(self.dir, id=1001, first=1, last=4, jump=1000, system="bilayer", box=EXAMPLE_BOX, seed=11)
         examples = sorted(os.path.basename(name) for name in glob.glob(os.path.join(EXAMPLES, "*.pov")))
         self.assertEqual(sorted(os.listdir(self.dir)), examples)
         for name in examples:
@@ -370,9 +372,129 @@ class SceneGenerator(Case):
                 self.assertTrue(filecmp.cmp(self.path(name), os.path.join(EXAMPLES, name), shallow=False))
 
 
+# The example's bilayer, as the README gives its command.
+EXAMPLE_BOX = "8,8,12"
+# The bilayer's chains, as the generator builds them: a head of Red and Orange and a tail of four
+# Yellow beads, each chain's beads in bond order, all chains before the Blue solvent.
+CHAIN = ["Red}", "Orange}", "Yellow}", "Yellow}", "Yellow}", "Yellow}"]
+SOLVENT = "Blue}"
+BOND_LENGTH = 0.5
+
+
+def scene_records(path):
+    """Every bead of a scene in file order, as (colour word, (x, y, z)), and the box."""
+    with open(path) as handle:
+        lines = handle.read().split("\n")
+    box = [float(value) for value in re.findall(r"[0-9.]+", lines[18].split(">", 1)[1])[:3]]
+    record = re.compile(r"^sphere \{ < (\S+), (\S+), (\S+) > \S+ texture \{ pigment \{color (\S+) \} \} *$")
+    beads = [(m.group(4), tuple(float(m.group(i)) for i in (1, 2, 3)))
+             for m in map(record.match, lines[22:]) if m]
+    return box, beads
+
+
+def nearest_image(a, b, box):
+    """The distance between two points of a periodic box, through the nearest of the images."""
+    total = 0.0
+    for axis in range(3):
+        delta = abs(a[axis] - b[axis]) % box[axis]
+        total += min(delta, box[axis] - delta) ** 2
+    return total ** 0.5
+
+
+class BilayerSystem(Case):
+    """--system bilayer: chains of amphiphiles in two leaflets across x and y, in solvent, moving
+    through a periodic box as in a simulation."""
+
+    FRAMES = 5
+
+    def setUp(self):
+        super().setUp()
+        make_scenes(self.dir, id=7, first=1, last=self.FRAMES, jump=1, system="bilayer", box="6,7,11", seed=3)
+        self.frames = [scene_records(self.path(scene_name(7, frame))) for frame in range(1, self.FRAMES + 1)]
+        self.box = self.frames[0][0]
+        first = [word for word, _ in self.frames[0][1]]
+        self.chains = (len(first) - first.count(SOLVENT)) // len(CHAIN)
+
+    def test_every_bead_keeps_its_type_in_a_box_filled_at_dpd_density(self):
+        self.assertEqual(self.box, [6.0, 7.0, 11.0])
+        words = [word for word, _ in self.frames[0][1]]
+        self.assertEqual(len(words), round(3 * 6 * 7 * 11))
+        self.assertEqual(words, CHAIN * self.chains + [SOLVENT] * (len(words) - len(CHAIN) * self.chains))
+        self.assertGreater(self.chains, 50)
+        for number, (box, beads) in enumerate(self.frames, start=1):
+            with self.subTest(frame=number):
+                self.assertEqual(box, self.box)
+                self.assertEqual([word for word, _ in beads], words)
+                outside = [p for _, p in beads if not all(0 <= p[axis] <= box[axis] for axis in range(3))]
+                self.assertEqual(outside, [])
+
+    def test_chain_neighbours_stay_near_the_bond_length(self):
+        for number, (_, beads) in enumerate(self.frames, start=1):
+            bonds = [nearest_image(beads[start + k][1], beads[start + k + 1][1], self.box)
+                     for start in range(0, len(CHAIN) * self.chains, len(CHAIN)) for k in range(len(CHAIN) - 1)]
+            with self.subTest(frame=number):
+                self.assertLessEqual(max(bonds), BOND_LENGTH + 0.16)
+                self.assertGreaterEqual(min(bonds), BOND_LENGTH - 0.16)
+
+    def test_beads_move_by_small_steps_through_the_periodic_box(self):
+        crossed = 0
+        for (_, before), (_, after) in zip(self.frames, self.frames[1:]):
+            steps = [nearest_image(a, b, self.box) for (_, a), (_, b) in zip(before, after)]
+            self.assertLess(max(steps), 0.75)
+            self.assertGreater(sorted(steps)[len(steps) // 2], 0.02, "most beads stand still")
+            crossed += sum(1 for (_, a), (_, b) in zip(before, after)
+                           if any(abs(a[axis] - b[axis]) > self.box[axis] / 2 for axis in range(3)))
+        self.assertGreater(crossed, 0, "no bead crossed a face of the periodic box")
+
+    def test_heads_face_the_solvent_and_tails_meet_in_the_middle(self):
+        middle = self.box[2] / 2
+        for number, (_, beads) in enumerate(self.frames, start=1):
+            with self.subTest(frame=number):
+                heads = [abs(p[2] - middle) for word, p in beads if word == "Red}"]
+                tails = [abs(p[2] - middle) for word, p in beads if word == "Yellow}"]
+                solvent = [abs(p[2] - middle) for word, p in beads if word == SOLVENT]
+                self.assertLess(max(tails), min(heads))
+                self.assertLess(max(heads), min(solvent))
+                upper = sum(1 for word, p in beads if word == "Red}" and p[2] > middle)
+                self.assertEqual(upper, self.chains // 2, "a leaflet on each side")
+
+    def test_a_frame_is_the_same_whichever_frames_are_written(self):
+        apart = os.path.join(self.dir, "apart")
+        os.mkdir(apart)
+        make_scenes(apart, id=7, first=4, last=self.FRAMES, jump=1, system="bilayer", box="6,7,11", seed=3)
+        for frame in range(4, self.FRAMES + 1):
+            with self.subTest(frame=frame):
+                self.assertTrue(filecmp.cmp(os.path.join(apart, scene_name(7, frame)), self.path(scene_name(7, frame)),
+                                            shallow=False))
+
+    def test_beadcast_converts_every_frame(self):
+        out, status = run(["-o", "bilayer", "-id", "7", "-b", "1", "-e", str(self.FRAMES), "-j", "1"], self.dir)
+        self.assertEqual(status, 0, out)
+        self.assertNotIn("skipped", out)
+        frames = read_xtc(self.path("bilayer.xtc"))
+        self.assertEqual(len(frames), self.FRAMES)
+        for step, frame in enumerate(frames):
+            self.assertFrameMatches(frame, step, float(step + 1), self.path(scene_name(7, step + 1)))
+
+    def test_a_box_or_a_count_it_cannot_fill_is_refused(self):
+        for words, message in [(["--box", "6,6,7"], "the bilayer needs a box"),
+                               (["--box", "1,6,12"], "the bilayer needs a box"),
+                               (["--box", "6,6,12", "--beads", "100"], "too few beads for the bilayer")]:
+            with self.subTest(words):
+                done = subprocess.run([MAKE_SCENES, "--dir", self.dir, "--id", "9", "--system", "bilayer"] + words,
+                                      capture_output=True, timeout=60)
+                self.assertEqual(done.returncode, 2)
+                self.assertIn(message, done.stderr.decode())
+                self.assertEqual(glob.glob(self.path("tarsel.9.*")), [])
+        done = subprocess.run([MAKE_SCENES, "--dir", self.dir, "--system", "micelle"], capture_output=True, timeout=60)
+        self.assertEqual((done.returncode, done.stderr.decode()),
+                         (2, "beadcast-make-scenes: --system takes random or bilayer\n"))
+
+
 class Installation(Case):
-    """cmake --install puts the program in P/bin and the scripts in P/share/beadcast, and the
-    installed program converts the example series."""
+    """cmake --install puts the program and beadcast-view in P/bin, the scripts in P/share/beadcast
+    and the page with NGL in P/share/beadcast/web; the installed program converts the example
+    series and the installed beadcast-view serves it."""
 
     def test_installed_program_converts_the_example(self):
         prefix = self.path("prefix")
@@ -385,6 +507,13 @@ class Installation(Case):
             with self.subTest(script):
                 self.assertTrue(filecmp.cmp(os.path.join(prefix, "share", "beadcast", script),
                                             os.path.join(VIEWERS, script), shallow=False))
+        installed_web = os.path.join(prefix, "share", "beadcast", "web")
+        web_files = [("index.html", os.path.join(VIEWERS, "web", "index.html")),
+                     ("beadcast-view.js", os.path.join(VIEWERS, "web", "beadcast-view.js")),
+                     ("ngl.js", os.path.join(VIEWERS, "web", "node_modules", "ngl", "dist", "ngl.js"))]
+        for name, source in web_files:
+            with self.subTest(name):
+                self.assertTrue(filecmp.cmp(os.path.join(installed_web, name), source, shallow=False))
         work = self.path("example")
         shutil.copytree(EXAMPLES, work, ignore=shutil.ignore_patterns("out.*"))
         with mock.patch.object(beadcast_e2e, "BEADCAST", program):
@@ -398,6 +527,29 @@ class Installation(Case):
             self.assertFrameMatches(frame, step, float(step + 1), os.path.join(work, name))
         with open(os.path.join(work, "out.gro")) as gro:
             self.assertEqual(gro.read(), expected_gro(*read_scene(os.path.join(work, names[0]))))
+        # The installed beadcast-view serves the installed page and NGL with the run it is given.
+        served = self.served(os.path.join(prefix, "bin", "beadcast-view"), os.path.join(work, "out"),
+                             ["/", "/ngl.js", "/run.xtc"])
+        for (path, body), source in zip(served, [web_files[0][1], web_files[2][1], os.path.join(work, "out.xtc")]):
+            with self.subTest(path):
+                with open(source, "rb") as handle:
+                    self.assertEqual(body, handle.read())
+
+    def served(self, program, base, paths):
+        """Starts beadcast-view BASE, fetches the paths from it, stops it with SIGINT; returns
+        (path, body) for each."""
+        server = subprocess.Popen([program, base], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            address = re.search(r" at (http://127\.0\.0\.1:\d+/)$", server.stdout.readline()).group(1)
+            bodies = []
+            for path in paths:
+                with urllib.request.urlopen(address + path.lstrip("/"), timeout=30) as response:
+                    bodies.append((path, response.read()))
+        finally:
+            server.send_signal(signal.SIGINT)
+            out, errors = server.communicate(timeout=30)
+        self.assertEqual((server.returncode, errors), (0, ""))
+        return bodies
 
 
 if __name__ == "__main__":

@@ -1,0 +1,226 @@
+// Shared pieces of the browser tests: a converted series, what it must show (read without NGL),
+// beadcast-view serving it, and headless Chromium driven by puppeteer-core.
+
+import { execFileSync, spawn } from "node:child_process";
+import { copyFileSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+export const SOURCE = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..", "..");
+export const BEADCAST = process.env.BEADCAST || "beadcast";
+export const MAKE_SCENES = process.env.BEADCAST_MAKE_SCENES || "beadcast-make-scenes";
+export const VIEW = process.env.BEADCAST_VIEW || path.join(SOURCE, "viewers", "beadcast-view");
+export const CHROMIUM = process.env.BEADCAST_CHROMIUM || onPath("chromium");
+const DEBIAN_PYTHON = "/usr/bin/python3";
+
+function onPath(program) {
+  for (const folder of (process.env.PATH || "").split(path.delimiter)) {
+    const candidate = path.join(folder || ".", program);
+    if (existsSync(candidate)) return candidate;
+  }
+  return program;
+}
+
+// puppeteer-core is installed with the page's packages (npm ci in viewers/web); it drives the
+// Chromium of the machine and never fetches a browser of its own.
+const requireFromPage = createRequire(path.join(SOURCE, "viewers", "web", "package.json"));
+export function puppeteer() {
+  try {
+    return requireFromPage("puppeteer-core");
+  } catch {
+    throw new Error("puppeteer-core is not installed in viewers/web: run npm ci there (./dev.sh test does)");
+  }
+}
+
+export function temporaryFolder(t) {
+  const folder = mkdtempSync(path.join(tmpdir(), "beadcast-web-"));
+  t.after(() => rmSync(folder, { recursive: true, force: true }));
+  return folder;
+}
+
+// A series written by the scene generator and converted under the base name given. Returns what
+// the page must show: the residue number of every bead from the structure file's fixed columns,
+// colors.inc's RGB for each type and every frame as MDAnalysis reads the trajectory.
+export function convertedSeries(folder, base, { frames = 3, beads = 130, box = "30,30,50", seed = 4 } = {}) {
+  execFileSync(MAKE_SCENES, ["--dir", folder, "--id", "13", "--first", "1", "--last", String(frames),
+                             "--jump", "1", "--beads", String(beads), "--box", box, "--seed", String(seed)]);
+  return converted(folder, base, ["-id", "13", "-b", "1", "-e", String(frames), "-j", "1"]);
+}
+
+// The example series of examples/, converted as ./dev.sh run converts it; returns as above.
+export function convertedExample(folder, base) {
+  const examples = path.join(SOURCE, "examples");
+  for (const name of readdirSync(examples).filter((name) => name.endsWith(".pov"))) {
+    copyFileSync(path.join(examples, name), path.join(folder, name));
+  }
+  return converted(folder, base, ["-id", "1001", "-b", "1", "-e", "4", "-j", "1000"]);
+}
+
+function converted(folder, base, words) {
+  execFileSync(BEADCAST, ["-o", base, ...words], { cwd: folder, stdio: ["ignore", "ignore", "inherit"] });
+  const gro = readFileSync(path.join(folder, base + ".gro"), "latin1").split("\n");
+  const count = Number(gro[1]);
+  const resnos = gro.slice(2, 2 + count).map((line) => Number(line.slice(0, 5)));
+  const reference = JSON.parse(execFileSync(DEBIAN_PYTHON, [path.join(SOURCE, "tests", "web", "reference.py"),
+                                                            path.join(folder, base + ".xtc")],
+                                            { stdio: ["ignore", "pipe", "pipe"], maxBuffer: 1 << 28 }).toString());
+  return { base: path.join(folder, base), resnos, ...reference };
+}
+
+// beadcast-view BASE ARGS... as a user starts it. Resolves once it has printed its start, with the
+// process, the address and everything it printed so far; rejects when it ends first.
+export function startView(base, args = [], { program = VIEW, timeoutMs = 20000 } = {}) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(program, [base, ...args], { stdio: ["ignore", "pipe", "pipe"] });
+    const printed = { out: "", err: "" };
+    const timer = setTimeout(() => {
+      child.kill("SIGKILL");
+      reject(new Error("beadcast-view printed no address in time:\n" + printed.out + printed.err));
+    }, timeoutMs);
+    child.stdout.on("data", (data) => {
+      printed.out += data;
+      // The address is on the first line; the last line of the start says how to stop.
+      const address = printed.out.match(/ at (http:\/\/127\.0\.0\.1:(\d+)\/)\n/);
+      if (address && printed.out.includes("\nCtrl-C stops it.\n")) {
+        clearTimeout(timer);
+        resolve({ child, printed, url: address[1], port: Number(address[2]) });
+      }
+    });
+    child.stderr.on("data", (data) => (printed.err += data));
+    child.on("exit", (status) => {
+      clearTimeout(timer);
+      reject(Object.assign(new Error("beadcast-view ended with " + status + ":\n" + printed.out + printed.err),
+                           { status, printed }));
+    });
+  });
+}
+
+// Runs beadcast-view to its end; returns its exit status and what it printed.
+export function runView(args, { program = VIEW, timeoutMs = 20000 } = {}) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(program, args, { stdio: ["ignore", "pipe", "pipe"] });
+    let out = "";
+    let err = "";
+    const timer = setTimeout(() => {
+      child.kill("SIGKILL");
+      reject(new Error("beadcast-view did not stop by itself:\n" + out + err));
+    }, timeoutMs);
+    child.stdout.on("data", (data) => (out += data));
+    child.stderr.on("data", (data) => (err += data));
+    child.on("exit", (status, signal) => {
+      clearTimeout(timer);
+      resolve({ status, signal, out, err });
+    });
+  });
+}
+
+// Stops a running beadcast-view with a signal, as Ctrl-C does; resolves with its exit status.
+export function stopView(view, signal = "SIGINT") {
+  return new Promise((resolve) => {
+    if (view.child.exitCode !== null) {
+      resolve({ status: view.child.exitCode, signal: view.child.signalCode });
+      return;
+    }
+    const timer = setTimeout(() => view.child.kill("SIGKILL"), 10000);
+    view.child.removeAllListeners("exit");
+    view.child.on("exit", (status, killedBy) => {
+      clearTimeout(timer);
+      resolve({ status, signal: killedBy });
+    });
+    view.child.kill(signal);
+  });
+}
+
+// Headless Chromium with software WebGL and nothing that reaches out of the machine, in a
+// profile of its own.
+export async function launchBrowser(t) {
+  const profile = temporaryFolder(t);
+  const args = ["--enable-unsafe-swiftshader", "--disable-background-networking", "--disable-component-update",
+                "--disable-sync", "--no-first-run", "--user-data-dir=" + profile];
+  // Chromium's sandbox refuses to start as root.
+  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+  const browser = await puppeteer().launch({ executablePath: CHROMIUM, headless: true, args,
+                                             protocolTimeout: 120000 });
+  t.after(() => browser.close());
+  return browser;
+}
+
+// Opens the page and waits until it has loaded the run; page errors and failed loads are kept.
+export async function openView(browser, url, { width = 800, height = 560 } = {}) {
+  const page = await browser.newPage();
+  const problems = [];
+  page.on("pageerror", (error) => problems.push("page error: " + error.message));
+  page.on("requestfailed", (request) => problems.push("request failed: " + request.url()));
+  page.on("response", (response) => {
+    if (response.status() >= 400) problems.push("HTTP " + response.status() + ": " + response.url());
+  });
+  await page.setViewport({ width, height });
+  await page.goto(url);
+  await page.waitForFunction(() => document.body.dataset.state, { timeout: 90000 });
+  const state = await page.evaluate(() => [document.body.dataset.state, document.getElementById("status").textContent]);
+  if (state[0] !== "ready") throw new Error("the page did not load the run: " + state[1]);
+  return { page, problems };
+}
+
+// Lets the page draw what changed: two animation frames.
+export function drawn(page) {
+  return page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+}
+
+// What NGL draws for each bead type, read from the sphere buffers that go to the GPU: whether
+// they are drawn, and each sphere's position (Angstrom), colour and radius, in buffer order.
+export function spheres(page) {
+  return page.evaluate(() => {
+    const view = window.beadcastView;
+    return [...view.representations.entries()].map(([resno, representation]) => {
+      const result = { resno, drawn: representation.visible, positions: [], colours: [], radii: [] };
+      for (const buffer of representation.repr.bufferList) {
+        result.drawn = result.drawn && buffer.visible && buffer.group.visible;
+        const attributes = buffer.geometry.attributes;
+        const vertices = attributes.position.array.length / 3;
+        const perSphere = vertices / buffer.size; // an impostor is a quad: its vertices repeat the values
+        for (let sphere = 0; sphere < buffer.size; ++sphere) {
+          const v = sphere * perSphere;
+          result.positions.push(Array.from(attributes.position.array.slice(3 * v, 3 * v + 3)));
+          result.colours.push(Array.from(attributes.color.array.slice(3 * v, 3 * v + 3)));
+          result.radii.push(attributes.radius.array[v]);
+        }
+      }
+      return result;
+    });
+  });
+}
+
+// The pixels of a screenshot of one element as rows of [r, g, b], decoded by the browser in a
+// page of its own.
+export async function screenshotPixels(browser, page, selector = "#viewport") {
+  const png = await (await page.$(selector)).screenshot({ encoding: "base64" });
+  const decoder = await browser.newPage();
+  try {
+    return await decoder.evaluate(async (data) => {
+      const image = new Image();
+      image.src = "data:image/png;base64," + data;
+      await image.decode();
+      const canvas = document.createElement("canvas");
+      canvas.width = image.width;
+      canvas.height = image.height;
+      const context = canvas.getContext("2d");
+      context.drawImage(image, 0, 0);
+      const rgba = context.getImageData(0, 0, image.width, image.height).data;
+      const rows = [];
+      for (let y = 0; y < image.height; ++y) {
+        const row = [];
+        for (let x = 0; x < image.width; ++x) {
+          const i = 4 * (y * image.width + x);
+          row.push([rgba[i], rgba[i + 1], rgba[i + 2]]);
+        }
+        rows.push(row);
+      }
+      return rows;
+    }, png);
+  } finally {
+    await decoder.close();
+  }
+}
