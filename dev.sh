@@ -20,7 +20,7 @@ test_packages=(googletest libgtest-dev libgmock-dev gromacs python3-mdtraj pytho
 picture_packages=(python3-pymol povray povray-includes)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 valgrind_packages=(valgrind)
-bench_packages=(time python3)
+bench_packages=(time python3 libbenchmark-dev)
 web_packages=(chromium)
 fuzz_targets=(scene_reader record_scanner scene_number index_reader keyword_lookup command_line xtc_compression)
 

@@ -11,6 +11,10 @@
 
 #include <xdrfile_xtc.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace beadcast {
 namespace {
 
@@ -34,6 +38,46 @@ bool axes_fit(const float (&low)[3], const float (&high)[3], float precision)
             return false;
     }
     return true;
+}
+
+// The smallest and largest of a column of coordinates; false when one is not a number. Where
+// there is SSE2 (every x86-64), two at a time in two pairs of registers, so that no comparison
+// waits for the one before: the frame's largest pass after the compression's.
+bool column_bounds(const double* column, std::size_t size, double& smallest, double& largest)
+{
+    std::size_t at = 0;
+    bool numbers = true;
+    smallest = largest = column[0];
+#if defined(__SSE2__)
+    __m128d low[2] = {_mm_set1_pd(column[0]), _mm_set1_pd(column[0])};
+    __m128d high[2] = {low[0], low[0]};
+    __m128d unordered = _mm_setzero_pd();
+    for (; at + 4 <= size; at += 4)
+        for (int pair = 0; pair < 2; ++pair) {
+            const __m128d values = _mm_loadu_pd(column + at + 2 * pair);
+            // As the comparisons below: a value less than (greater than) the one held replaces it.
+            low[pair] = _mm_min_pd(values, low[pair]);
+            high[pair] = _mm_max_pd(values, high[pair]);
+            unordered = _mm_or_pd(unordered, _mm_cmpunord_pd(values, values));
+        }
+    double lows[4], highs[4];
+    _mm_storeu_pd(lows, low[0]);
+    _mm_storeu_pd(lows + 2, low[1]);
+    _mm_storeu_pd(highs, high[0]);
+    _mm_storeu_pd(highs + 2, high[1]);
+    for (int lane = 0; lane < 4; ++lane) {
+        smallest = lows[lane] < smallest ? lows[lane] : smallest;
+        largest = highs[lane] > largest ? highs[lane] : largest;
+    }
+    numbers = _mm_movemask_pd(unordered) == 0;
+#endif
+    for (; at < size; ++at) {
+        const double coordinate = column[at];
+        smallest = coordinate < smallest ? coordinate : smallest;
+        largest = coordinate > largest ? coordinate : largest;
+        numbers &= coordinate == coordinate;
+    }
+    return numbers;
 }
 
 // Frames of fewer atoms are stored uncompressed and always fit.
@@ -122,14 +166,8 @@ bool XtcFile::holds(const Frame& frame)
     float low[3], high[3];
     for (int axis = 0; axis < 3; ++axis) {
         const std::vector<double>& column = *columns[axis];
-        double smallest = column[0], largest = column[0];
-        bool numbers = true;
-        for (const double coordinate : column) {
-            smallest = coordinate < smallest ? coordinate : smallest;
-            largest = coordinate > largest ? coordinate : largest;
-            numbers &= coordinate == coordinate;
-        }
-        if (!numbers)
+        double smallest, largest;
+        if (!column_bounds(column.data(), column.size(), smallest, largest))
             return false;
         low[axis] = static_cast<float>(smallest);
         high[axis] = static_cast<float>(largest);

@@ -180,12 +180,14 @@ void ReadPovFile::GroupByType(Workspace& workspace)
     for (int type = 0; type < type_count; ++type)
         std::fill(ID.begin() + static_cast<std::ptrdiff_t>(next[type]),
                   ID.begin() + static_cast<std::ptrdiff_t>(next[type] + count[type]), type);
+    // The pass that finds each bead's place also takes its x there.
     auto& slots = workspace.slots;
     slots.resize(beads);
-    for (std::size_t bead = 0; bead < beads; ++bead)
-        slots[bead] = static_cast<std::uint32_t>(next[types[bead]]++);
-    for (std::size_t bead = 0; bead < beads; ++bead)
-        X[slots[bead]] = xs[bead];
+    for (std::size_t bead = 0; bead < beads; ++bead) {
+        const auto slot = static_cast<std::uint32_t>(next[types[bead]]++);
+        slots[bead] = slot;
+        X[slot] = xs[bead];
+    }
     for (std::size_t bead = 0; bead < beads; ++bead)
         Y[slots[bead]] = ys[bead];
     for (std::size_t bead = 0; bead < beads; ++bead)

@@ -9,14 +9,23 @@ namespace beadcast {
 RecordColumns::Writer RecordColumns::writer(std::size_t more)
 {
     make_room(more);
-    return {x_.get(), y_.get(), z_.get(), type_.get(), size_, {}};
+    return {x_.get(), y_.get(), z_.get(), type_.get(), size_};
 }
 
 void RecordColumns::settle(const Writer& written)
 {
+    // Four counts of each type, taken in turn, so that records of one type one after the other do
+    // not each wait for the count before.
+    std::size_t counts[4][type_count] = {};
+    std::size_t record = size_;
+    for (; record + 4 <= written.size; record += 4)
+        for (int part = 0; part < 4; ++part)
+            ++counts[part][type_[record + part]];
+    for (; record < written.size; ++record)
+        ++counts[0][type_[record]];
+    for (int type = 0; type < type_count; ++type)
+        count[type] += counts[0][type] + counts[1][type] + counts[2][type] + counts[3][type];
     size_ = written.size;
-    for (std::size_t type = 0; type < count.size(); ++type)
-        count[type] += written.count[type];
 }
 
 void RecordColumns::append(double x, double y, double z, int type)

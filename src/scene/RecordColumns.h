@@ -12,16 +12,16 @@ namespace beadcast {
 // scene to the next.
 class RecordColumns {
 public:
-    // Writes records after those held, into room made beforehand; settle() makes them held. The
-    // record scanner's kernels append through it, so it is plain data and an always inlined append:
-    // nothing of it is compiled as code of its own in the wide kernel.
+    // Writes records after those held, into room made beforehand; settle() makes them held and
+    // counts their types, which is quicker in a pass of its own than record by record. The record
+    // scanner's kernels append through it, so it is plain data and an always inlined append: nothing
+    // of it is compiled as code of its own in the wide kernel.
     struct Writer {
         double* x;
         double* y;
         double* z;
         unsigned char* type;
         std::size_t size;
-        std::size_t count[type_count];
 
         [[gnu::always_inline]] void append(double at_x, double at_y, double at_z, int type_index)
         {
@@ -29,7 +29,6 @@ public:
             y[size] = at_y;
             z[size] = at_z;
             type[size] = static_cast<unsigned char>(type_index);
-            ++count[static_cast<std::size_t>(type_index)];
             ++size;
         }
     };

@@ -11,7 +11,7 @@ RecordScanner::Kernel RecordScanner::best_kernel()
 {
 #if defined(BEADCAST_WIDE_KERNEL)
     static const Kernel best = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-                                       __builtin_cpu_supports("popcnt")
+                                       __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt")
                                    ? Kernel::Wide
                                    : Kernel::Portable;
     return best;

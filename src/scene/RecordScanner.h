@@ -11,8 +11,8 @@ class RecordColumns;
 // where the layout puts them and the colour word. It reads exactly what read_record of the scene
 // format reads, and stops, leaving the record to the word-by-word reads, wherever it could differ: a
 // number with an exponent or with more digits than the kernel takes (up to 15; seven on each side
-// of the point for the portable one), no number at all where one belongs, and a record that may go
-// on past the text it was given.
+// of the point for the portable one), a number with a plus sign (for the wide one), no number at all
+// where one belongs, and a record that may go on past the text it was given.
 class RecordScanner {
 public:
     // Bytes after the end of the text that the scanner may load (and ignore): the buffer must hold them.

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "scene/Frame.h"
+
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -59,6 +62,39 @@ TEST(XtcFits, RejectsWhatTheCompressionCannotHold)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(XtcFile::fits(c.xyz.data(), c.xyz.size() / 3, 250.0f), c.fits);
+    }
+}
+
+// A frame's columns are searched several values at a time, with the last few alone: an outlier,
+// a value that is no number, or one axis spread too wide is found wherever it stands.
+TEST(XtcHolds, FindsWhatTheCompressionCannotHoldAnywhereInAColumn)
+{
+    const struct {
+        const char* name;
+        double value;
+    } outliers[] = {{"too large", 1e7}, {"too small", -1e7}, {"no number", NAN}};
+    for (const std::size_t beads : {10u, 11u, 13u, 16u, 19u}) {
+        for (std::size_t at = 0; at < beads; ++at) {
+            for (int axis = 0; axis < 3; ++axis) {
+                beadcast::Frame frame;
+                frame.x.assign(beads, 1.5);
+                frame.y.assign(beads, -2.0);
+                frame.z.assign(beads, 30.0);
+                std::vector<double>* const columns[] = {&frame.x, &frame.y, &frame.z};
+                SCOPED_TRACE(std::to_string(beads) + " beads, bead " + std::to_string(at) + ", axis " +
+                             std::to_string(axis));
+                (*columns[axis])[at] = 4.0e6;
+                EXPECT_TRUE(XtcFile::holds(frame));
+                (*columns[axis])[(at + 1) % beads] = -4.9e6; // the spread passes 2^31 - 3 at precision 250
+                EXPECT_FALSE(XtcFile::holds(frame));
+                (*columns[axis])[(at + 1) % beads] = -2.0;
+                for (const auto& outlier : outliers) {
+                    SCOPED_TRACE(outlier.name);
+                    (*columns[axis])[at] = outlier.value;
+                    EXPECT_FALSE(XtcFile::holds(frame));
+                }
+            }
+        }
     }
 }
 

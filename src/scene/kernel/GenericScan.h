@@ -9,9 +9,12 @@
 //   std::size_t word_starts(const char* text, std::size_t length, std::uint32_t* starts);
 //       The offsets of the bytes of text[0, length) that start a word: not white space, and first
 //       or after white space. Returns how many; may write up to 16 entries past them.
-//   int number(const char* text, double& value);
-//       A number at the start of a word, of a form the kernel reads: 1 when it is the whole word,
-//       0 when the word goes on after it, and -1 for every other form.
+//   unsigned numbers(const char* x, const char* y, const char* z, double (&centre)[3]);
+//       The three numbers at the starts of the words at x, y and z into centre, as far as they are
+//       of a form the kernel reads: bit 3 + k set when number k is (its value is then in centre[k]),
+//       and bit k set when it is also the whole of its word (clear when the word goes on after it).
+//   bool numbers_as(const char* x, const char* y, const char* z, unsigned shape, double (&centre)[3]);
+//       The same reads; true when numbers() would give as_shaped(shape).
 //   bool resolve_shape(const char* text, const std::uint32_t* starts, double (&centre)[3], unsigned& shape);
 //       resolve_shape_with below, for this kernel, kept out of line.
 //   int colour_type(const char* word);
@@ -61,21 +64,24 @@ template <class Kernel>
 inline bool resolve_shape_with(const char* text, const std::uint32_t* starts, double (&centre)[3], unsigned& shape)
 {
     for (unsigned axis = 0; axis < 3;) {
-        const unsigned first[3] = {3, shapes[shape].y, shapes[shape].z};
-        int whole_word[3];
-        for (unsigned k = 0; k < 3; ++k)
-            whole_word[k] = Kernel::number(text + starts[first[k]], centre[k]);
+        const unsigned found = Kernel::numbers(text + starts[3], text + starts[shapes[shape].y],
+                                               text + starts[shapes[shape].z], centre);
         for (; axis < 3; ++axis) {
-            if (whole_word[axis] < 0)
+            if (!(found >> (3 + axis) & 1))
                 return false;
-            const unsigned whole = static_cast<unsigned>(whole_word[axis]) << axis;
-            if (whole != (shape & (1u << axis))) {
+            if ((found ^ shape) & (1u << axis)) {
                 shape ^= 1u << axis;
                 break;
             }
         }
     }
     return true;
+}
+
+// All three numbers read, and each the whole of its word or not as `shape` says.
+constexpr unsigned as_shaped(unsigned shape)
+{
+    return shape | 0x38u;
 }
 
 template <class Kernel>
@@ -99,11 +105,8 @@ inline RecordScanner::Result scan_with(const char* text, std::size_t length, Rec
             // the shape they show must then be the one assumed.
             double centre[3];
             const Shape& guess = shapes[assumed];
-            const int x_whole = Kernel::number(at + starts[word + 3], centre[0]);
-            const int y_whole = Kernel::number(at + starts[word + guess.y], centre[1]);
-            const int z_whole = Kernel::number(at + starts[word + guess.z], centre[2]);
-            const bool as_assumed = x_whole >= 0 && y_whole >= 0 && z_whole >= 0 &&
-                                    static_cast<unsigned>(x_whole | y_whole << 1 | z_whole << 2) == assumed;
+            const bool as_assumed = Kernel::numbers_as(at + starts[word + 3], at + starts[word + guess.y],
+                                                       at + starts[word + guess.z], assumed, centre);
             // Otherwise another shape, or a record that is not for the kernel.
             if (as_assumed || Kernel::resolve_shape(at, starts + word, centre, assumed)) {
                 const Shape& shape = shapes[assumed];

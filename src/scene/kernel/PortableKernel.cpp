@@ -106,6 +106,22 @@ struct PortableKernel {
         return SceneCursor::is_space(*end) ? 1 : 0;
     }
 
+    static unsigned numbers(const char* x, const char* y, const char* z, double (&centre)[3])
+    {
+        const char* const at[3] = {x, y, z};
+        unsigned found = 0;
+        for (unsigned axis = 0; axis < 3; ++axis) {
+            const int whole = number(at[axis], centre[axis]);
+            found |= whole < 0 ? 0u : (8u | static_cast<unsigned>(whole)) << axis;
+        }
+        return found;
+    }
+
+    static bool numbers_as(const char* x, const char* y, const char* z, unsigned shape, double (&centre)[3])
+    {
+        return numbers(x, y, z, centre) == as_shaped(shape);
+    }
+
     // Out of line: records change their shape rarely.
     [[gnu::noinline]] static bool resolve_shape(const char* text, const std::uint32_t* starts, double (&centre)[3],
                                                 unsigned& shape)

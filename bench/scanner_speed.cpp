@@ -1,0 +1,115 @@
+// The record scanner alone: how many bytes of bead records a second it reads from a scene that is
+// already in memory, with each kernel. No file is read and no list is grouped while it is timed.
+//
+//   beadcast-scanner-speed SCENE [Google Benchmark options]
+//   beadcast-scanner-speed --once SCENE
+//
+// The first form times RecordScanner::scan over the records of SCENE (everything after its 22
+// lines of header) with the portable and the wide kernel, and reports bytes_per_second. The second
+// scans them once with each kernel and prints how many records and bytes it read: run under
+// callgrind with --toggle-collect='beadcast::*::scan(*' it gives the instructions per record.
+
+#include "scene/RecordColumns.h"
+#include "scene/RecordScanner.h"
+#include "scene/SceneCursor.h"
+#include "scene/SceneFormat.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using beadcast::RecordColumns;
+using beadcast::RecordScanner;
+
+// The records of a scene, with the padding the scanner may read after them.
+struct Records {
+    std::vector<char> text;
+    std::size_t length = 0;
+};
+
+bool load(const char* path, Records& records)
+{
+    std::ifstream file(path, std::ios::binary);
+    const std::string scene((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!file.eof() && !file)
+        return false;
+    beadcast::SceneCursor cursor(scene);
+    double box[3] = {0, 0, 0};
+    if (!beadcast::read_header(cursor, box))
+        return false;
+    const auto start = static_cast<std::size_t>(cursor.position() - scene.data());
+    records.length = scene.size() - start;
+    records.text.assign(scene.begin() + static_cast<std::ptrdiff_t>(start), scene.end());
+    records.text.resize(records.length + RecordScanner::Padding, '\0');
+    return true;
+}
+
+const char* name_of(RecordScanner::Kernel kernel)
+{
+    return kernel == RecordScanner::Kernel::Wide ? "wide" : "portable";
+}
+
+// What one scan read, as the whole text: the scanner reads up to the end, the last record included.
+std::size_t scan_all(const Records& records, RecordColumns& columns, RecordScanner::Kernel kernel)
+{
+    columns.clear();
+    const RecordScanner::Result result = RecordScanner::scan(records.text.data(), records.length, columns, kernel);
+    return result.length;
+}
+
+void time_scan(benchmark::State& state, const Records* records, RecordScanner::Kernel kernel)
+{
+    RecordColumns columns;
+    columns.reserve(records->length / beadcast::shortest_record + 1);
+    std::size_t read = 0;
+    for (auto _ : state) {
+        read = scan_all(*records, columns, kernel);
+        benchmark::DoNotOptimize(columns.x());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * read));
+    state.counters["records"] = static_cast<double>(columns.size());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bool once = argc >= 3 && std::strcmp(argv[1], "--once") == 0;
+    const char* path = once ? argv[2] : argc >= 2 ? argv[1] : nullptr;
+    Records records;
+    if (!path || !load(path, records)) {
+        std::fprintf(stderr, "usage: %s [--once] SCENE [Google Benchmark options]: a scene of 22 lines and records\n",
+                     argv[0]);
+        return 2;
+    }
+    const RecordScanner::Kernel kernels[] = {RecordScanner::Kernel::Portable, RecordScanner::best_kernel()};
+    const int kernel_count = kernels[1] == kernels[0] ? 1 : 2;
+    if (once) {
+        for (int k = 0; k < kernel_count; ++k) {
+            RecordColumns columns;
+            columns.reserve(records.length / beadcast::shortest_record + 1);
+            const std::size_t read = scan_all(records, columns, kernels[k]);
+            std::printf("%s: %zu records, %zu of %zu bytes\n", name_of(kernels[k]), columns.size(), read,
+                        records.length);
+        }
+        return 0;
+    }
+    for (int k = 0; k < kernel_count; ++k)
+        benchmark::RegisterBenchmark((std::string("scan/") + name_of(kernels[k])).c_str(), time_scan, &records,
+                                     kernels[k]);
+    // The scene's path is ours; the rest are Google Benchmark's options.
+    argv[1] = argv[0];
+    int rest = argc - 1;
+    benchmark::Initialize(&rest, argv + 1);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
