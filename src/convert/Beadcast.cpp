@@ -39,6 +39,20 @@ bool holds_a_frame(int first, int last)
     return first <= last;
 }
 
+// Prints the frame's two progress lines, which reach a pipe or a file as the frame starts. When
+// they cannot, nobody is reading any more, and the run stops as if told to: the signal that stops
+// it, SIGPIPE, or the stop signal that ended a write waiting for a slow reader; 0 while it goes on.
+int announce(std::int64_t frame, const std::string& scene_name)
+{
+    if (std::cout << "Frame: " << frame << "\n" << scene_name << "\n" << std::flush)
+        return 0;
+    // The closing lines must still be printed.
+    std::cout.clear();
+    std::clearerr(stdout);
+    const int stop = StopSignals::received();
+    return stop ? stop : SIGPIPE;
+}
+
 // Appends the frame to the trajectory, or says why it is skipped. False when the run cannot go on,
 // the error said.
 bool convert_frame(const Frame& frame, std::int64_t number, int& step, FrameRules& rules, OutputFiles& outputs)
@@ -90,16 +104,9 @@ Beadcast::Beadcast(const Argument* options)
             stopped_at = frame - 1;
             break;
         }
-        std::cout << "Frame: " << frame << "\n";
         const std::string scene_name = SceneName(convert, run_id, frame, jump);
-        // The progress reaches a pipe or a file as each frame starts; when it cannot, nobody is
-        // reading any more, and the run stops as if told to. A write that waited for a slow reader
-        // is ended by a stop signal, which then stops the run.
-        if (!(std::cout << scene_name << "\n" << std::flush)) {
-            stop = StopSignals::received() ? StopSignals::received() : SIGPIPE;
+        if ((stop = announce(frame, scene_name))) {
             stopped_at = frame;
-            std::cout.clear();
-            std::clearerr(stdout);
             break;
         }
         Frame scene = ReadPovFile(scene_name, workspace).TakeFrame();
