@@ -120,10 +120,11 @@ run)
     echo
     echo "Wrote examples/out.gro and examples/out.xtc"
     # NGL for beadcast-view's page where npm is already there; ./dev.sh view installs Node first.
-    if command -v npm >/dev/null; then
-        npm_setup >/dev/null || echo "NGL could not be installed for beadcast-view; ./dev.sh view tries again"
+    if command -v npm >/dev/null && npm_setup >/dev/null; then
+        echo "Watch them in a web browser: viewers/beadcast-view examples/out"
+    else
+        echo "Watch them in a web browser: ./dev.sh view examples/out (it installs Node and NGL first)"
     fi
-    echo "Watch them in a web browser: viewers/beadcast-view examples/out"
     ;;
 test)
     install_missing "${build_packages[@]}" "${test_packages[@]}"
