@@ -37,6 +37,7 @@ public:
     {
         size_ = 0;
         count.fill(0);
+        grouping_ = false;
     }
     std::size_t size() const { return size_; }
     // Room for `total` records in all.
@@ -49,6 +50,14 @@ public:
     Writer writer(std::size_t more);
     void settle(const Writer& written);
     void append(double x, double y, double z, int type);
+
+    // From now until clear(), settle() also places each record in the run of its type in x, y and z,
+    // while the piece is still in the cache: runs of `count[type]` places, one type after the other,
+    // as the scene before had them. The first record that finds its run full ends the placing.
+    void group_into(double* x, double* y, double* z, const std::array<std::size_t, type_count>& runs);
+    // Whether every record held was placed so and filled its runs exactly: x, y and z then hold
+    // them grouped by type.
+    bool grouped() const { return grouping_ && next_ == end_; }
 
     const double* x() const { return x_.get(); }
     const double* y() const { return y_.get(); }
@@ -65,6 +74,10 @@ private:
     std::unique_ptr<unsigned char[]> type_;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
+
+    bool grouping_ = false;
+    double *group_x_ = nullptr, *group_y_ = nullptr, *group_z_ = nullptr;
+    std::array<std::size_t, type_count> next_{}, end_{}; // of each type's run
 };
 
 } // namespace beadcast
