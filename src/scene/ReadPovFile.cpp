@@ -179,7 +179,7 @@ void ReadPovFile::TakeLists(Workspace& workspace, std::size_t beads)
 // One stable counting pass: each type's beads start where the smaller types end.
 void ReadPovFile::GroupByType(Workspace& workspace)
 {
-    const RecordColumns& records = workspace.records;
+    RecordColumns& records = workspace.records;
     const auto& count = records.count;
     counts_ = count;
     workspace.last_count = count;
@@ -188,13 +188,17 @@ void ReadPovFile::GroupByType(Workspace& workspace)
     for (int type = 1; type < type_count; ++type)
         next[type] = next[type - 1] + count[type - 1];
     const std::size_t beads = records.size();
+    // Placed as they were read, in runs as long as the scene before had; otherwise back in the
+    // columns, before the lists they were placed in change their size.
+    const bool grouped = records.grouped();
+    if (!grouped)
+        records.ungroup();
     TakeLists(workspace, beads);
     // Each type's indices are one run.
     for (int type = 0; type < type_count; ++type)
         std::fill(ID.begin() + static_cast<std::ptrdiff_t>(next[type]),
                   ID.begin() + static_cast<std::ptrdiff_t>(next[type] + count[type]), type);
-    // Placed as they were read, in runs as long as the scene before had.
-    if (records.grouped())
+    if (grouped)
         return;
     const double* const xs = records.x();
     const double* const ys = records.y();

@@ -21,7 +21,7 @@ public:
         double* y;
         double* z;
         unsigned char* type;
-        std::size_t size;
+        std::size_t size; // records written
 
         [[gnu::always_inline]] void append(double at_x, double at_y, double at_z, int type_index)
         {
@@ -51,13 +51,18 @@ public:
     void settle(const Writer& written);
     void append(double x, double y, double z, int type);
 
-    // From now until clear(), settle() also places each record in the run of its type in x, y and z,
-    // while the piece is still in the cache: runs of `count[type]` places, one type after the other,
-    // as the scene before had them. The first record that finds its run full ends the placing.
+    // From now until clear(), settle() places each record's centre in the run of its type in x, y
+    // and z instead of the columns: runs of `runs[type]` places, one type after the other, as the
+    // scene before had them. The columns then hold only the types, and a piece's centres only until
+    // it is settled, in memory that stays in the cache. The first record that finds its run full
+    // ends the placing: the columns are then made whole again from x, y and z.
     void group_into(double* x, double* y, double* z, const std::array<std::size_t, type_count>& runs);
     // Whether every record held was placed so and filled its runs exactly: x, y and z then hold
     // them grouped by type.
     bool grouped() const { return grouping_ && next_ == end_; }
+    // Ends the placing; the columns hold every record again. x(), y() and z() are those of the
+    // records only when no placing is under way.
+    void ungroup();
 
     const double* x() const { return x_.get(); }
     const double* y() const { return y_.get(); }
@@ -75,9 +80,15 @@ private:
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
 
+    // The first `records` centres of the columns again, from their places by type.
+    void restore_columns(std::size_t records);
+
     bool grouping_ = false;
     double *group_x_ = nullptr, *group_y_ = nullptr, *group_z_ = nullptr;
-    std::array<std::size_t, type_count> next_{}, end_{}; // of each type's run
+    std::array<std::size_t, type_count> begin_{}, next_{}, end_{}; // of each type's run
+    // A piece's centres while they are placed by type.
+    std::unique_ptr<double[]> piece_x_, piece_y_, piece_z_;
+    std::size_t piece_capacity_ = 0;
 };
 
 } // namespace beadcast
