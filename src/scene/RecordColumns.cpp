@@ -61,6 +61,22 @@ void RecordColumns::settle(const Writer& written)
     if (grouping_) {
         // The places are counted in a copy, which the stores of coordinates cannot change.
         auto next = next_;
+        // Where every run has room for the whole piece, as all but the last pieces of a scene
+        // mostly do, no record needs to ask.
+        bool room = true;
+        for (int type = 0; type < type_count; ++type)
+            room &= end_[type] - next[type] >= written.size;
+        if (room) {
+            double* const x = group_x_;
+            double* const y = group_y_;
+            double* const z = group_z_;
+            for (; record < written.size; ++record) {
+                const std::size_t slot = next[types[record]]++;
+                x[slot] = written.x[record];
+                y[slot] = written.y[record];
+                z[slot] = written.z[record];
+            }
+        }
         for (; record < written.size; ++record) {
             const unsigned type = types[record];
             const std::size_t slot = next[type];
