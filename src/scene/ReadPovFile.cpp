@@ -100,7 +100,16 @@ bool ReadPovFile::Parse(Workspace& workspace, std::size_t size)
         return false;
     if (!records_follow)
         return true;
-    ReadRecords(window, workspace.records, size);
+    RecordColumns& records = workspace.records;
+    records.clear();
+    if (workspace.counted) {
+        std::size_t beads = 0;
+        for (const std::size_t count : workspace.last_count)
+            beads += count;
+        TakeLists(workspace, beads);
+        records.group_into(X.data(), Y.data(), Z.data(), workspace.last_count);
+    }
+    ReadRecords(window, records, size);
     if (window.failed())
         return false;
     GroupByType(workspace);
@@ -125,7 +134,6 @@ bool ReadPovFile::ReadHeader(FileWindow& window)
 // that record is dropped.
 void ReadPovFile::ReadRecords(FileWindow& window, RecordColumns& records, std::size_t size)
 {
-    records.clear();
     // Room for as many records as the file can hold, up to four million, taken at once: memory that is
     // not written to costs nothing, while growing would copy it again and again.
     records.reserve(std::min(size / beadcast::shortest_record + 1, std::size_t{1} << 22));
@@ -153,33 +161,51 @@ void ReadPovFile::ReadRecords(FileWindow& window, RecordColumns& records, std::s
     }
 }
 
-// One stable counting pass: each type's beads start where the smaller types end.
-void ReadPovFile::GroupByType(Workspace& workspace)
+void ReadPovFile::TakeLists(Workspace& workspace, std::size_t beads)
 {
-    const RecordColumns& records = workspace.records;
-    const auto& count = records.count;
-    counts_ = count;
-    std::array<std::size_t, type_count> next{};
-    for (int type = 1; type < type_count; ++type)
-        next[type] = next[type - 1] + count[type - 1];
-    const std::size_t beads = records.size();
-    const double* const xs = records.x();
-    const double* const ys = records.y();
-    const double* const zs = records.z();
-    const unsigned char* const types = records.type();
-    X.swap(workspace.spare_x);
-    Y.swap(workspace.spare_y);
-    Z.swap(workspace.spare_z);
-    ID.swap(workspace.spare_id);
+    if (!lists_taken_) {
+        X.swap(workspace.spare_x);
+        Y.swap(workspace.spare_y);
+        Z.swap(workspace.spare_z);
+        ID.swap(workspace.spare_id);
+        lists_taken_ = true;
+    }
     X.resize(beads);
     Y.resize(beads);
     Z.resize(beads);
     ID.resize(beads);
-    // Each type's indices are one run. The coordinates go to their places one list at a time: a
-    // pass that scatters into 13 places at once keeps its writes in the cache, one into 39 does not.
+}
+
+// One stable counting pass: each type's beads start where the smaller types end.
+void ReadPovFile::GroupByType(Workspace& workspace)
+{
+    RecordColumns& records = workspace.records;
+    const auto& count = records.count;
+    counts_ = count;
+    workspace.last_count = count;
+    workspace.counted = true;
+    std::array<std::size_t, type_count> next{};
+    for (int type = 1; type < type_count; ++type)
+        next[type] = next[type - 1] + count[type - 1];
+    const std::size_t beads = records.size();
+    // Placed as they were read, in runs as long as the scene before had; otherwise back in the
+    // columns, before the lists they were placed in change their size.
+    const bool grouped = records.grouped();
+    if (!grouped)
+        records.ungroup();
+    TakeLists(workspace, beads);
+    // Each type's indices are one run.
     for (int type = 0; type < type_count; ++type)
         std::fill(ID.begin() + static_cast<std::ptrdiff_t>(next[type]),
                   ID.begin() + static_cast<std::ptrdiff_t>(next[type] + count[type]), type);
+    if (grouped)
+        return;
+    const double* const xs = records.x();
+    const double* const ys = records.y();
+    const double* const zs = records.z();
+    const unsigned char* const types = records.type();
+    // The coordinates go to their places one list at a time: a pass over the whole scene that
+    // scatters into 13 places at once keeps its writes in the cache, one into 39 does not.
     // The pass that finds each bead's place also takes its x there.
     auto& slots = workspace.slots;
     slots.resize(beads);

@@ -46,6 +46,10 @@ public:
         std::vector<std::uint32_t> slots; // where each record goes when grouped
         std::vector<double> spare_x, spare_y, spare_z;
         std::vector<int> spare_id;
+        // How many beads of each type the scene before had, when it was read: the next scene, most
+        // likely the same beads again, is grouped as it is read when it has as many.
+        std::array<std::size_t, beadcast::type_count> last_count{};
+        bool counted = false;
     };
 
     std::vector<double> Box; // edge lengths along x, y and z
@@ -76,9 +80,12 @@ private:
     bool ReadHeader(beadcast::FileWindow& window);
     // The records in file order, up to the first that is cut short or lacks a number.
     static void ReadRecords(beadcast::FileWindow& window, beadcast::RecordColumns& records, std::size_t size);
+    // The workspace's spare lists as X, Y, Z and ID, of `beads` each.
+    void TakeLists(Workspace& workspace, std::size_t beads);
     // X, Y, Z and ID from the records, grouped by type.
     void GroupByType(Workspace& workspace);
 
     bool read_ = false; // whether a scene was read, its beads or none
+    bool lists_taken_ = false; // whether X, Y, Z and ID are the workspace's spare lists
     std::array<std::size_t, beadcast::type_count> counts_{}; // beads of each type index
 };

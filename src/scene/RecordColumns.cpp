@@ -9,23 +9,108 @@ namespace beadcast {
 RecordColumns::Writer RecordColumns::writer(std::size_t more)
 {
     make_room(more);
-    return {x_.get(), y_.get(), z_.get(), type_.get(), size_};
+    if (!grouping_)
+        return {x_.get() + size_, y_.get() + size_, z_.get() + size_, type_.get() + size_, 0};
+    if (piece_capacity_ < more) {
+        piece_capacity_ = std::max(more, piece_capacity_ * 2);
+        piece_x_.reset(new double[piece_capacity_]);
+        piece_y_.reset(new double[piece_capacity_]);
+        piece_z_.reset(new double[piece_capacity_]);
+    }
+    return {piece_x_.get(), piece_y_.get(), piece_z_.get(), type_.get() + size_, 0};
+}
+
+void RecordColumns::group_into(double* x, double* y, double* z, const std::array<std::size_t, type_count>& runs)
+{
+    group_x_ = x;
+    group_y_ = y;
+    group_z_ = z;
+    std::size_t start = 0;
+    for (int type = 0; type < type_count; ++type) {
+        begin_[type] = start;
+        next_[type] = start;
+        start += runs[type];
+        end_[type] = start;
+    }
+    grouping_ = true;
+}
+
+void RecordColumns::restore_columns(std::size_t records)
+{
+    auto next = begin_;
+    for (std::size_t record = 0; record < records; ++record) {
+        const std::size_t slot = next[type_[record]]++;
+        x_[record] = group_x_[slot];
+        y_[record] = group_y_[slot];
+        z_[record] = group_z_[slot];
+    }
+}
+
+void RecordColumns::ungroup()
+{
+    if (!grouping_)
+        return;
+    restore_columns(size_);
+    grouping_ = false;
 }
 
 void RecordColumns::settle(const Writer& written)
 {
+    const unsigned char* const types = type_.get() + size_;
+    std::size_t record = 0;
+    if (grouping_) {
+        // The places are counted in a copy, which the stores of coordinates cannot change.
+        auto next = next_;
+        // Where every run has room for the whole piece, as all but the last pieces of a scene
+        // mostly do, no record needs to ask.
+        bool room = true;
+        for (int type = 0; type < type_count; ++type)
+            room &= end_[type] - next[type] >= written.size;
+        if (room) {
+            double* const x = group_x_;
+            double* const y = group_y_;
+            double* const z = group_z_;
+            for (; record < written.size; ++record) {
+                const std::size_t slot = next[types[record]]++;
+                x[slot] = written.x[record];
+                y[slot] = written.y[record];
+                z[slot] = written.z[record];
+            }
+        }
+        for (; record < written.size; ++record) {
+            const unsigned type = types[record];
+            const std::size_t slot = next[type];
+            if (slot == end_[type])
+                break;
+            next[type] = slot + 1;
+            group_x_[slot] = written.x[record];
+            group_y_[slot] = written.y[record];
+            group_z_[slot] = written.z[record];
+        }
+        for (int type = 0; type < type_count; ++type)
+            count[type] += next[type] - next_[type];
+        next_ = next;
+        if (record < written.size) {
+            // A run is full: the columns hold every record from here on.
+            restore_columns(size_ + record);
+            const std::size_t rest = written.size - record;
+            std::memcpy(x_.get() + size_ + record, written.x + record, rest * sizeof(double));
+            std::memcpy(y_.get() + size_ + record, written.y + record, rest * sizeof(double));
+            std::memcpy(z_.get() + size_ + record, written.z + record, rest * sizeof(double));
+            grouping_ = false;
+        }
+    }
     // Four counts of each type, taken in turn, so that records of one type one after the other do
     // not each wait for the count before.
     std::size_t counts[4][type_count] = {};
-    std::size_t record = size_;
     for (; record + 4 <= written.size; record += 4)
         for (int part = 0; part < 4; ++part)
-            ++counts[part][type_[record + part]];
+            ++counts[part][types[record + part]];
     for (; record < written.size; ++record)
-        ++counts[0][type_[record]];
+        ++counts[0][types[record]];
     for (int type = 0; type < type_count; ++type)
         count[type] += counts[0][type] + counts[1][type] + counts[2][type] + counts[3][type];
-    size_ = written.size;
+    size_ += written.size;
 }
 
 void RecordColumns::append(double x, double y, double z, int type)

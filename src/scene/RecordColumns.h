@@ -21,7 +21,7 @@ public:
         double* y;
         double* z;
         unsigned char* type;
-        std::size_t size;
+        std::size_t size; // records written
 
         [[gnu::always_inline]] void append(double at_x, double at_y, double at_z, int type_index)
         {
@@ -37,6 +37,7 @@ public:
     {
         size_ = 0;
         count.fill(0);
+        grouping_ = false;
     }
     std::size_t size() const { return size_; }
     // Room for `total` records in all.
@@ -49,6 +50,19 @@ public:
     Writer writer(std::size_t more);
     void settle(const Writer& written);
     void append(double x, double y, double z, int type);
+
+    // From now until clear(), settle() places each record's centre in the run of its type in x, y
+    // and z instead of the columns: runs of `runs[type]` places, one type after the other, as the
+    // scene before had them. The columns then hold only the types, and a piece's centres only until
+    // it is settled, in memory that stays in the cache. The first record that finds its run full
+    // ends the placing: the columns are then made whole again from x, y and z.
+    void group_into(double* x, double* y, double* z, const std::array<std::size_t, type_count>& runs);
+    // Whether every record held was placed so and filled its runs exactly: x, y and z then hold
+    // them grouped by type.
+    bool grouped() const { return grouping_ && next_ == end_; }
+    // Ends the placing; the columns hold every record again. x(), y() and z() are those of the
+    // records only when no placing is under way.
+    void ungroup();
 
     const double* x() const { return x_.get(); }
     const double* y() const { return y_.get(); }
@@ -65,6 +79,16 @@ private:
     std::unique_ptr<unsigned char[]> type_;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
+
+    // The first `records` centres of the columns again, from their places by type.
+    void restore_columns(std::size_t records);
+
+    bool grouping_ = false;
+    double *group_x_ = nullptr, *group_y_ = nullptr, *group_z_ = nullptr;
+    std::array<std::size_t, type_count> begin_{}, next_{}, end_{}; // of each type's run
+    // A piece's centres while they are placed by type.
+    std::unique_ptr<double[]> piece_x_, piece_y_, piece_z_;
+    std::size_t piece_capacity_ = 0;
 };
 
 } // namespace beadcast

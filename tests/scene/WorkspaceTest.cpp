@@ -26,12 +26,17 @@ TEST(ReadPovFile, RecycledListsGiveEachSceneItsOwnLists)
 {
     TempDir dir;
     ReadPovFile::Workspace workspace;
-    // Larger, smaller, empty, missing and larger again than the scene before.
-    const int sizes[] = {3000, 10, 0, -1, 5000, 4999};
-    for (int round = 0; round < 6; ++round) {
-        const int beads = sizes[round];
-        SCOPED_TRACE("scene of " + std::to_string(beads) + " beads");
-        const std::string path = beads < 0 ? dir.file("missing.pov") : dir.write("scene.pov", scene_of(beads, round));
+    // Larger, smaller, empty, missing and larger again than the scene before; then as many beads of
+    // each type as the scene before (placed by type as they are read), as many beads of other types,
+    // one type short and one type over.
+    struct Scene {
+        int beads, shift;
+    };
+    const Scene scenes[] = {{3000, 0}, {10, 1}, {0, 2}, {-1, 3}, {5000, 4}, {4999, 5}, {4999, 9},
+                            {4999, 10}, {4998, 10}, {4999, 10}, {4999, 10}};
+    for (const auto [beads, shift] : scenes) {
+        SCOPED_TRACE("scene of " + std::to_string(beads) + " beads, shifted by " + std::to_string(shift));
+        const std::string path = beads < 0 ? dir.file("missing.pov") : dir.write("scene.pov", scene_of(beads, shift));
         CoutCapture out; // the missing scene's message
         const ReadPovFile fresh(path);
         ReadPovFile reused(path, workspace);
