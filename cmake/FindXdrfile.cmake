@@ -39,7 +39,8 @@ elseif(EXISTS "${XDRFILE_MDANALYSIS_DIR}/src/xdrfile.c")
   set(XDRFILE_LIBRARY xdrfile_static)
   set(XDRFILE_PATCHES
     "${CMAKE_CURRENT_LIST_DIR}/../patches/xdrfile/0001-size-table-end.patch"
-    "${CMAKE_CURRENT_LIST_DIR}/../patches/xdrfile/0002-bit-writer-64-bits.patch")
+    "${CMAKE_CURRENT_LIST_DIR}/../patches/xdrfile/0002-bit-writer-64-bits.patch"
+    "${CMAKE_CURRENT_LIST_DIR}/../patches/xdrfile/0003-compression-loops.patch")
   # OFF builds the program with xdrfile as its sources come, to compare outputs; the tests of
   # the patches' fixes then fail.
   option(XDRFILE_APPLY_PATCHES "Apply patches/xdrfile to the xdrfile that the program links" ON)
