@@ -110,6 +110,12 @@ fuzz() {
     return "$failed"
 }
 
+# What a test build needs: its packages, Chromium for the page's tests and the page's npm packages.
+test_setup() {
+    install_missing "${build_packages[@]}" "${test_packages[@]}" "${web_packages[@]}"
+    npm_setup
+}
+
 case "${1:-}" in
 run)
     install_missing "${build_packages[@]}"
@@ -127,16 +133,12 @@ run)
     fi
     ;;
 test)
-    install_missing "${build_packages[@]}" "${test_packages[@]}"
-    install_missing "${web_packages[@]}"
-    npm_setup
+    test_setup
     build -DBEADCAST_BUILD_TESTS=ON
     ctest --test-dir build --output-on-failure -j "$(nproc)"
     ;;
 build)
-    install_missing "${build_packages[@]}" "${test_packages[@]}"
-    install_missing "${web_packages[@]}"
-    npm_setup
+    test_setup
     build -DBEADCAST_BUILD_TESTS=ON
     ;;
 view)
@@ -171,9 +173,7 @@ pictures)
     echo "Wrote docs/example-povray.png, docs/example-pymol.png and docs/example-page.png"
     ;;
 sanitize)
-    install_missing "${build_packages[@]}" "${test_packages[@]}"
-    install_missing "${web_packages[@]}"
-    npm_setup
+    test_setup
     cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBEADCAST_SANITIZE=ON -DBEADCAST_BUILD_TESTS=ON >/dev/null
     cmake --build build-asan -j "$(nproc)"
     ctest --test-dir build-asan --output-on-failure -j "$(nproc)"

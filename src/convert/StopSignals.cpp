@@ -2,6 +2,9 @@
 
 #include "util/Interruptible.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace beadcast {
 namespace {
 
@@ -9,7 +12,7 @@ constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
 bool stops(int signal)
 {
-    return signal == SIGINT || signal == SIGTERM || signal == SIGHUP;
+    return std::find(std::begin(stop_signals), std::end(stop_signals), signal) != std::end(stop_signals);
 }
 
 // The stop signals that this run handles, the others having been ignored from the start.

@@ -108,11 +108,6 @@ def read_xtc(path, up_to_a_cut=False):
     return frames
 
 
-def leading_frames(path):
-    """The frames of an .xtc file up to the first that is cut short, as read_xtc gives them."""
-    return read_xtc(path, up_to_a_cut=True)
-
-
 def xtc_frame_offsets(path):
     """Where each frame of an .xtc file begins, in bytes, as MDAnalysis finds them."""
     with warnings.catch_warnings():

@@ -9,7 +9,7 @@ import subprocess
 import time
 import unittest
 
-from beadcast_e2e import (BANNER, BEADCAST, Case, expected_gro, gmx_check, gmx_whole_frames, leading_frames,
+from beadcast_e2e import (BANNER, BEADCAST, Case, expected_gro, gmx_check, gmx_whole_frames,
                           make_scenes, read_scene, read_xtc, run, scene_name)
 
 BEADS = 2000
@@ -163,7 +163,7 @@ class Interruptions(Case):
                 whole = announced - 1
                 # Later frames may be there too, the last of them cut short.
                 self.assertGreaterEqual(gmx_whole_frames(gmx_check(self.path("out.xtc"))), whole)
-                frames = leading_frames(self.path("out.xtc"))
+                frames = read_xtc(self.path("out.xtc"), up_to_a_cut=True)
                 self.assertGreaterEqual(len(frames), whole)
                 self.assertEqual([frame[0] for frame in frames], list(range(len(frames))))
                 for step in (0, whole - 1):
