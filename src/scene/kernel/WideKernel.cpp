@@ -20,10 +20,10 @@ namespace beadcast::wide {
 
 #include "scene/kernel/GenericScan.h"
 
-// For each byte of start marks: the positions of its set bits, packed one per byte, and how many.
+// For each byte of start marks: the positions of its set bits, packed one per byte. (How many there
+// are is counted, not looked up: the marking is bound by its loads more than by its instructions.)
 struct ByteStarts {
     std::uint64_t position[256] = {};
-    unsigned char count[256] = {};
     constexpr ByteStarts()
     {
         for (unsigned bits = 0; bits < 256; ++bits) {
@@ -31,7 +31,6 @@ struct ByteStarts {
             for (unsigned bit = 0; bit < 8; ++bit)
                 if (bits >> bit & 1)
                     position[bits] |= static_cast<std::uint64_t>(bit) << (8 * found++);
-            count[bits] = static_cast<unsigned char>(found);
         }
     }
 };
@@ -145,7 +144,7 @@ struct WideKernel {
                 const __m256i at = _mm256_cvtepu8_epi32(
                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&byte_starts.position[bits])));
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_add_epi32(at, base));
-                out += byte_starts.count[bits];
+                out += _mm_popcnt_u32(bits);
                 base = _mm256_add_epi32(base, _mm256_set1_epi32(8));
             }
         }
