@@ -146,6 +146,25 @@ inline RecordScanner::Result scan_with(const char* text, std::size_t length, Rec
             // the next record, can be read without waiting for where the numbers before them end;
             // the shape they show must then be the one assumed.
             const Shape& guess = shapes[assumed];
+            // Two records at a time where both have it, in one stretch of code: the processor works
+            // on the second while the first's reads wait, further ahead than it would look by itself.
+            const std::size_t second = word + guess.next;
+            if (second + words_per_record <= found) {
+                const bool first_as_assumed = Kernel::numbers_as(at + starts[word + 3], at + starts[word + guess.y],
+                                                                 at + starts[word + guess.z], assumed, centres, read);
+                const bool second_as_assumed =
+                    Kernel::numbers_as(at + starts[second + 3], at + starts[second + guess.y],
+                                       at + starts[second + guess.z], assumed, centres, read + 1);
+                if (first_as_assumed & second_as_assumed) {
+                    out.type[read] = static_cast<unsigned char>(Kernel::colour_type(at + starts[word + guess.colour]));
+                    out.type[read + 1] =
+                        static_cast<unsigned char>(Kernel::colour_type(at + starts[second + guess.colour]));
+                    read += 2;
+                    word = second + guess.next;
+                    resume = starts[word];
+                    continue;
+                }
+            }
             const bool as_assumed = Kernel::numbers_as(at + starts[word + 3], at + starts[word + guess.y],
                                                        at + starts[word + guess.z], assumed, centres, read);
             // Otherwise another shape, or a record that is not for the kernel.
