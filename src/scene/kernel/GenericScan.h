@@ -30,6 +30,8 @@ constexpr std::size_t words_per_record = 18;
 constexpr std::size_t most_records_per_chunk = chunk / shortest_record + 1;
 // A start marks every other byte at most, and the kernels write up to 32 entries past the count.
 constexpr std::size_t most_starts = chunk / 2 + 1 + 32;
+// Records of the assumed shape read together (more than two gain nothing measurable).
+constexpr std::size_t together = 2;
 
 // The centres of a piece's records, each coordinate as the quotient of two exact doubles (the
 // number's digits and its signed power of ten, see short_decimal), divided once the piece is read:
@@ -146,21 +148,23 @@ inline RecordScanner::Result scan_with(const char* text, std::size_t length, Rec
             // the next record, can be read without waiting for where the numbers before them end;
             // the shape they show must then be the one assumed.
             const Shape& guess = shapes[assumed];
-            // Two records at a time where both have it, in one stretch of code: the processor works
-            // on the second while the first's reads wait, further ahead than it would look by itself.
-            const std::size_t second = word + guess.next;
-            if (second + words_per_record <= found) {
-                const bool first_as_assumed = Kernel::numbers_as(at + starts[word + 3], at + starts[word + guess.y],
-                                                                 at + starts[word + guess.z], assumed, centres, read);
-                const bool second_as_assumed =
-                    Kernel::numbers_as(at + starts[second + 3], at + starts[second + guess.y],
-                                       at + starts[second + guess.z], assumed, centres, read + 1);
-                if (first_as_assumed & second_as_assumed) {
-                    out.type[read] = static_cast<unsigned char>(Kernel::colour_type(at + starts[word + guess.colour]));
-                    out.type[read + 1] =
-                        static_cast<unsigned char>(Kernel::colour_type(at + starts[second + guess.colour]));
-                    read += 2;
-                    word = second + guess.next;
+            // Several records at a time where all have it, in one stretch of code: the processor works
+            // on the later ones while the first's reads wait, further ahead than it would look by itself.
+            if (word + together * guess.next + words_per_record - guess.next <= found) {
+                bool all_as_assumed = true;
+#pragma GCC unroll 8
+                for (std::size_t k = 0; k < together; ++k) {
+                    const std::size_t w = word + k * guess.next;
+                    all_as_assumed &= Kernel::numbers_as(at + starts[w + 3], at + starts[w + guess.y],
+                                                         at + starts[w + guess.z], assumed, centres, read + k);
+                }
+                if (all_as_assumed) {
+#pragma GCC unroll 8
+                    for (std::size_t k = 0; k < together; ++k)
+                        out.type[read + k] = static_cast<unsigned char>(
+                            Kernel::colour_type(at + starts[word + k * guess.next + guess.colour]));
+                    read += together;
+                    word += together * guess.next;
                     resume = starts[word];
                     continue;
                 }
