@@ -1,5 +1,7 @@
 #include "inflate/Inflater.h"
 
+#include "os/Interruptible.h"
+
 #include <libdeflate.h>
 #include <zstd.h>
 
@@ -88,11 +90,14 @@ Inflation Inflater::inflate(int fd, Compression kind)
             input_ = std::move(larger);
             input_capacity_ = grown;
         }
-        const ssize_t got = ::read(fd, input_.get() + size, input_capacity_ - size);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return finish(Inflation::ReadFailed, 0);
+        // A read that a stop signal ends fails like any other, with EINTR.
+        const ssize_t got = Interruptible::read_file(fd, input_.get() + size, input_capacity_ - size);
+        if (got < 0) {
+            const int error = errno;
+            finish(Inflation::ReadFailed, 0);
+            errno = error;
+            return Inflation::ReadFailed;
+        }
         if (got == 0)
             break;
         size += static_cast<std::size_t>(got);
