@@ -1,7 +1,8 @@
 // The inflaters' speed alone, in MB of inflated text a second, over compressed scenes already in
 // memory: libdeflate (the whole file at once, as the converter inflates gzip), zlib (a stream
-// through a 64 KiB window, the other way to read gzip) and libzstd (a stream into one buffer, as
-// the converter inflates zstd). Each inflates every file given, ROUNDS times; the median round is
+// through a 64 KiB window, the other way to read gzip) and libzstd, in one call into a buffer of
+// the size that the frames state (as the converter inflates the files of the zstd program) and as
+// a stream into one buffer (as it inflates a file whose frames state no size). Each inflates every file given, ROUNDS times; the median round is
 // printed.
 //
 //   beadcast-inflate-speed [--rounds N] FILE.gz|FILE.zst ...
@@ -77,6 +78,13 @@ std::size_t with_zlib(const Bytes& file, Bytes& window)
     return length;
 }
 
+std::size_t with_zstd_call(const Bytes& file, Bytes& out)
+{
+    static ZSTD_DCtx* context = ZSTD_createDCtx();
+    const std::size_t length = ZSTD_decompressDCtx(context, out.data(), out.size(), file.data(), file.size());
+    return ZSTD_isError(length) ? 0 : length;
+}
+
 std::size_t with_zstd(const Bytes& file, Bytes& out)
 {
     static ZSTD_DCtx* context = ZSTD_createDCtx();
@@ -137,6 +145,7 @@ int main(int argc, char** argv)
     };
     time("gzip, libdeflate (whole)", gz, with_libdeflate);
     time("gzip, zlib (64 KiB stream)", gz, with_zlib);
+    time("zstd, libzstd (one call)", zst, with_zstd_call);
     time("zstd, libzstd (stream)", zst, with_zstd);
     return 0;
 }

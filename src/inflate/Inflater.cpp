@@ -40,6 +40,28 @@ bool begins_as_zstd(const unsigned char* data, std::size_t size)
     return magic == ZSTD_MAGICNUMBER || (magic & ZSTD_MAGIC_SKIPPABLE_MASK) == ZSTD_MAGIC_SKIPPABLE_START;
 }
 
+// The sizes that the zstd frames state, summed: ZSTD_CONTENTSIZE_UNKNOWN where one states none,
+// ZSTD_CONTENTSIZE_ERROR where the frames cannot be told apart, and more than `limit` once they
+// state more.
+unsigned long long stated_size(const unsigned char* data, std::size_t size, std::size_t limit)
+{
+    unsigned long long total = 0;
+    while (size) {
+        const unsigned long long frame = ZSTD_getFrameContentSize(data, size);
+        if (frame >= ZSTD_CONTENTSIZE_ERROR)
+            return frame;
+        if (frame > limit - total)
+            return limit + 1;
+        total += frame;
+        const std::size_t length = ZSTD_findFrameCompressedSize(data, size);
+        if (ZSTD_isError(length))
+            return ZSTD_CONTENTSIZE_ERROR;
+        data += length;
+        size -= length;
+    }
+    return total;
+}
+
 } // namespace
 
 Inflater::Inflater(std::size_t padding) : padding_(padding) {}
@@ -153,11 +175,19 @@ Inflation Inflater::inflate_zstd(const unsigned char* data, std::size_t size)
     if (!zstd_ && !(zstd_ = ZSTD_createDCtx()))
         throw std::bad_alloc();
     ZSTD_DCtx_reset(zstd_, ZSTD_reset_session_only);
-    // The first frame may state its size: a guess, never more than the limit.
-    const unsigned long long stated = ZSTD_getFrameContentSize(data, size);
-    const std::size_t guess = stated < ZSTD_CONTENTSIZE_ERROR && stated <= limit_ ? static_cast<std::size_t>(stated)
-                                                                                   : size * usual_ratio;
-    reserve(std::min(limit_, std::max(guess, first_output)), 0);
+    // Where every frame states its size, as the zstd program writes a file, and their sum is
+    // within the limit, the frames are inflated in one call straight into a room of that size
+    // (markedly faster than a stream, which goes through a window of its own); a size that lies
+    // fails the frame's check.
+    const unsigned long long stated = stated_size(data, size, limit_);
+    if (stated <= limit_) {
+        reserve(std::max(static_cast<std::size_t>(stated), first_output), 0);
+        const std::size_t length = ZSTD_decompressDCtx(zstd_, output_.get(), output_capacity_, data, size);
+        return ZSTD_isError(length) ? finish(Inflation::NotWhole, 0) : finish(Inflation::Whole, length);
+    }
+    if (stated < ZSTD_CONTENTSIZE_ERROR)
+        return finish(Inflation::TooLarge, 0);
+    reserve(std::min(limit_, std::max(size * usual_ratio, first_output)), 0);
     ZSTD_inBuffer input{data, size, 0};
     std::size_t length = 0;
     for (;;) {

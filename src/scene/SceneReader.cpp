@@ -69,7 +69,7 @@ ReadOutcome SceneReader::read(const std::string& path, Frame& frame)
     frame.count = {};
     Compression kind;
     if (compression_of(path, kind))
-        return read_compressed(path, kind, frame);
+        return read(path, kind, frame);
     // A pipe's opening waits for its writer and its reads for what the writer writes, for as long
     // as the writer takes: a stop signal ends those waits. A file is read to its end, so that the
     // frame under way is finished first.
@@ -91,8 +91,10 @@ ReadOutcome SceneReader::read(const std::string& path, Frame& frame)
 
 // Only a regular file is inflated: a pipe or a device under a compressed name is no scene, since
 // it would be read to its end before any of it is used.
-ReadOutcome SceneReader::read_compressed(const std::string& path, Compression kind, Frame& frame)
+ReadOutcome SceneReader::read(const std::string& path, Compression kind, Frame& frame)
 {
+    frame.box = {};
+    frame.count = {};
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat info {};
     if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))

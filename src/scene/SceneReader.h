@@ -29,11 +29,12 @@ public:
     // inflated whole in memory and then read as its plain text would be; one that does not inflate
     // whole is Damaged, and damage() says what is wrong with it.
     ReadOutcome read(const std::string& path, Frame& frame);
+    // The file at path as kept in `kind`, whatever its name says.
+    ReadOutcome read(const std::string& path, Compression kind, Frame& frame);
     // After a Damaged read: the path and what is wrong with it ("PATH is not a whole gzip stream").
     const std::string& damage() const { return damage_; }
 
 private:
-    ReadOutcome read_compressed(const std::string& path, Compression kind, Frame& frame);
     // Everything after opening: false when a read of the file failed.
     bool parse(Frame& frame, std::size_t size);
     // Lines 1 to 22 into the frame's box; false when no records follow.
