@@ -224,3 +224,42 @@ export async function screenshotPixels(browser, page, selector = "#viewport") {
     await decoder.close();
   }
 }
+
+// The browser's downloads, kept in a folder of their own: next() resolves with the next download
+// that completes, its name as the page gave it and its bytes.
+export async function downloads(t, browser) {
+  const folder = temporaryFolder(t);
+  const session = await browser.target().createCDPSession();
+  const started = new Map(); // guid -> the name the page gave
+  const done = [];
+  const waiting = [];
+  session.on("Browser.downloadWillBegin", (event) => started.set(event.guid, event.suggestedFilename));
+  session.on("Browser.downloadProgress", (event) => {
+    if (event.state !== "completed" && event.state !== "canceled") return;
+    const name = started.get(event.guid);
+    const result = event.state === "completed"
+      ? { name, bytes: readFileSync(path.join(folder, event.guid)) }
+      : { name, canceled: true };
+    if (waiting.length) waiting.shift()(result);
+    else done.push(result);
+  });
+  // Each download is saved under its guid, so that two of one name never meet.
+  await session.send("Browser.setDownloadBehavior", { behavior: "allowAndName", downloadPath: folder,
+                                                      eventsEnabled: true });
+  return {
+    next({ timeoutMs = 120000 } = {}) {
+      if (done.length) return Promise.resolve(done.shift());
+      return new Promise((resolve, reject) => {
+        const take = (result) => {
+          clearTimeout(timer);
+          resolve(result);
+        };
+        const timer = setTimeout(() => {
+          waiting.splice(waiting.indexOf(take), 1);
+          reject(new Error("no download completed in " + timeoutMs / 1000 + " s"));
+        }, timeoutMs);
+        waiting.push(take);
+      });
+    },
+  };
+}
