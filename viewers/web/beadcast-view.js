@@ -206,7 +206,7 @@ function svgElement(name, attributes = {}, text = null) {
 }
 
 // The plot's frame in its own units (the SVG's viewBox): the curves fill the inner rectangle.
-const PLOT = { width: 260, height: 176, left: 38, right: 8, top: 8, bottom: 34 };
+const PLOT = { width: 260, height: 176, left: 38, right: 14, top: 8, bottom: 34 };
 
 // Draws one line per type given, in its scene colour, on the axes of the profile, into svg.
 function drawProfile(svg, profile, types) {
@@ -504,11 +504,16 @@ class View {
     try {
       for (let frame = 0; frame < this.frameCount && !this.recording.stopAsked; ++frame) {
         said.textContent = "Recording frame " + (frame + 1) + " of " + this.frameCount;
-        this.trajectory.setFrame(frame);
-        // Drawn now and copied at once: the view's own canvas keeps a picture only until the
-        // browser shows it.
-        viewer.render();
-        onBackground(context, source);
+        // The view draws the frame once, as it would on the screen, and its picture is copied
+        // as soon as it is drawn: the view's own canvas keeps it only until the browser shows it.
+        await new Promise((copied) => {
+          viewer.signals.rendered.addOnce(() => {
+            onBackground(context, source);
+            copied();
+          });
+          this.trajectory.setFrame(frame);
+          viewer.requestRender();
+        });
         if (frame === 0) recorder.start();
         else recorder.resume();
         track.requestFrame();
