@@ -492,17 +492,17 @@ class View {
     recorder.addEventListener("dataavailable", (event) => {
       if (event.data.size) pieces.push(event.data);
     });
-    const finished = new Promise((resolve, reject) => {
-      recorder.addEventListener("stop", resolve);
-      recorder.addEventListener("error", (event) => reject(event.error || new Error("the recorder failed")));
-    });
+    // A recorder that fails stops too; the failure is told once the recording has ended.
+    let failure = null;
+    recorder.addEventListener("error", (event) => (failure = event.error || new Error("the recorder failed")));
+    const finished = new Promise((resolve) => recorder.addEventListener("stop", resolve));
     this.recording = { stopAsked: false };
     this.recordingControls(true);
     const said = element("recording");
     said.classList.remove("failed");
     let recorded = 0;
     try {
-      for (let frame = 0; frame < this.frameCount && !this.recording.stopAsked; ++frame) {
+      for (let frame = 0; frame < this.frameCount && !this.recording.stopAsked && !failure; ++frame) {
         said.textContent = "Recording frame " + (frame + 1) + " of " + this.frameCount;
         // The view draws the frame once, as it would on the screen, and its picture is copied
         // as soon as it is drawn: the view's own canvas keeps it only until the browser shows it.
@@ -521,23 +521,23 @@ class View {
         await wait(MOVIE_FRAME_MS);
         recorder.pause();
       }
-      recorder.stop();
-      await finished;
+      if (recorder.state !== "inactive") recorder.stop();
+      // A recorder that started ends with a stop, whether asked for or after a failure.
+      if (recorded > 0) await finished;
+      if (failure) throw failure;
     } finally {
       track.stop();
       const stopped = this.recording.stopAsked;
       this.recording = null;
       this.recordingControls(false);
       this.trajectory.setFrame(frameBefore);
-      if (recorded > 0 && pieces.length) {
+      if (recorded > 0 && pieces.length && !failure) {
         const movie = new Blob(pieces, { type: recorder.mimeType || "video/webm" });
         const name = this.runName + ".webm";
         download(movie, name);
         said.textContent = (stopped ? "Stopped after frame " + recorded + " of " + this.frameCount + ": saved "
                                     : "Saved ") + name + ", " + recorded + (recorded === 1 ? " frame" : " frames") +
           " at " + 1000 / MOVIE_FRAME_MS + " a second, " + (movie.size / 1e6).toFixed(1) + " MB";
-      } else if (stopped) {
-        said.textContent = "Stopped before the first frame: no movie saved";
       }
     }
   }
