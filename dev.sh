@@ -21,7 +21,7 @@ picture_packages=(python3-pymol povray povray-includes)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 valgrind_packages=(valgrind)
 bench_packages=(time python3 libbenchmark-dev zlib1g-dev gzip zstd)
-web_packages=(chromium)
+web_packages=(chromium ffmpeg)
 fuzz_targets=(scene_reader record_scanner scene_number index_reader keyword_lookup command_line xtc_compression)
 
 # Any sanitizer report ends the program at once with an abort, so no test can pass over one.
