@@ -1,9 +1,10 @@
 // What a user takes away from beadcast-view's page, in headless Chromium: the density profile of
-// each type and its CSV, the picture and the movie, each as the browser downloads it. The series is
-// one of known profile, written here: a slab of Red beads that moves along z from frame to frame
-// and crosses the box's edge, in Blue solvent, with a few Green beads anywhere. The profile is
-// held to MDAnalysis's reading of the trajectory, binned in numpy (profile_reference.py); the
-// movie to ffprobe and ffmpeg's reading of it.
+// each type and its CSV, the picture and the movie, each as the browser downloads it. The main
+// series is one of known profile, written here: a slab of Red beads that moves along z from frame
+// to frame and crosses the box's edge, in Blue solvent, with a few Green beads anywhere. A random
+// series of all 13 types in a box of whole units puts many beads exactly on the bins' edges. The
+// profile is held to MDAnalysis's reading of the trajectory, binned exactly (profile_reference.py);
+// the movie to ffprobe and ffmpeg's reading of it.
 
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -11,7 +12,7 @@ import { existsSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { describe, it, before, after } from "node:test";
 
-import { BEADCAST, SOURCE, decodePng, downloads, drawn, launchBrowser, openView, startView, stopView,
+import { BEADCAST, SOURCE, convertedSeries, decodePng, downloads, drawn, launchBrowser, openView, startView, stopView,
          temporaryFolder } from "./support.mjs";
 
 const DEBIAN_PYTHON = "/usr/bin/python3";
@@ -26,6 +27,9 @@ const BINS = 100;
 const SLAB_BINS = 10; // 2.5 units of z
 const COUNTS = { Red: 500, Green: 40, Blue: 1200 };
 const RESNO = { Red: 1, Green: 4, Blue: 5 };
+// The legend's names of the 13 types, residue numbers 1 to 13.
+const COLOUR_WORDS = ["Red", "Orange", "Yellow", "Green", "Blue", "BlueViolet", "Violet", "Cyan", "Magenta",
+                      "Gray05", "Gray10", "Gray15", "any other word"];
 // The page's background, on which the view draws its beads.
 const BACKGROUND = [184, 194, 209];
 
@@ -80,25 +84,29 @@ function writeScene(folder, frame) {
   return slab;
 }
 
+// The profile of every frame of a converted run, as MDAnalysis reads it.
+function referenceProfiles(base) {
+  return JSON.parse(execFileSync(DEBIAN_PYTHON, [path.join(SOURCE, "tests", "web", "profile_reference.py"),
+                                                 base + ".gro", base + ".xtc"],
+                                 { stdio: ["ignore", "pipe", "pipe"], maxBuffer: 1 << 26 }).toString()).frames;
+}
+
 // The series converted, with the slab's bins and the profile MDAnalysis gives every frame.
 function slabSeries(folder) {
   const slabs = Array.from({ length: FRAMES }, (_, frame) => writeScene(folder, frame));
   execFileSync(BEADCAST, ["-o", RUN, "-id", "31", "-b", "1", "-e", String(FRAMES), "-j", "1"],
                { cwd: folder, stdio: ["ignore", "ignore", "inherit"] });
   const base = path.join(folder, RUN);
-  const reference = JSON.parse(execFileSync(DEBIAN_PYTHON, [path.join(SOURCE, "tests", "web", "profile_reference.py"),
-                                                            base + ".gro", base + ".xtc"],
-                                            { stdio: ["ignore", "pipe", "pipe"], maxBuffer: 1 << 26 }).toString());
-  return { base, slabs, profiles: reference.frames };
+  return { base, slabs, profiles: referenceProfiles(base) };
 }
 
-function fixture() {
+function fixture(makeSeries) {
   const shared = {};
   const cleanups = [];
   const hooks = { after: (cleanup) => cleanups.push(cleanup) };
   before(async () => {
     const folder = temporaryFolder(hooks);
-    shared.series = slabSeries(folder);
+    shared.series = makeSeries(folder);
     shared.view = await startView(shared.series.base);
     hooks.after(() => stopView(shared.view));
     shared.browser = await launchBrowser(hooks);
@@ -135,16 +143,16 @@ async function saveProfile(shared) {
 }
 
 // The CSV against MDAnalysis's profile of that frame and axis, for the types named in order.
-function assertProfile(csv, reference, axis, words, label) {
+function assertProfile(csv, reference, axis, words, label, box = BOX) {
   assert.deepEqual(csv.header, [axis, ...words], label);
   assert.equal(csv.rows.length, BINS, label);
-  const width = BOX["xyz".indexOf(axis)] / BINS;
+  const width = box["xyz".indexOf(axis)] / BINS;
   csv.rows.forEach((row, bin) => {
     assert.equal(row.length, 1 + words.length, label + ", bin " + bin);
     assert.equal(row[0], ((bin + 0.5) * width).toFixed(4), label + ", centre of bin " + bin);
     words.forEach((word, column) => {
       assert.match(row[1 + column], /^\d+\.\d{4}$/, label);
-      const want = reference[axis][String(RESNO[word])][bin];
+      const want = reference[axis][String(RESNO[word] || COLOUR_WORDS.indexOf(word) + 1)][bin];
       // 4 decimals: at most half the last digit away, and a rounding of the last.
       if (Math.abs(Number(row[1 + column]) - want) > 0.5e-4 + 1e-9) {
         assert.fail(label + ": " + word + " in bin " + bin + " is " + row[1 + column] + ", MDAnalysis gives " + want);
@@ -154,7 +162,7 @@ function assertProfile(csv, reference, axis, words, label) {
 }
 
 describe("a slab that moves through its solvent", () => {
-  const shared = fixture();
+  const shared = fixture(slabSeries);
 
   it("profiles frames and axes as MDAnalysis reads the trajectory, the slab where it was put", async () => {
     const { page, series } = shared;
@@ -301,9 +309,19 @@ describe("a slab that moves through its solvent", () => {
   it("stops a recording under way and saves the frames recorded", async () => {
     const { page, saved, folder } = shared;
     await page.click("#record-movie");
-    await page.waitForFunction(() => document.getElementById("recording").textContent.startsWith("Recording frame 2 "),
-                               { polling: 5 });
-    await page.click("#record-movie");
+    // Pressed again from within the page as soon as it records frame 2: a busy machine could
+    // otherwise see the whole run recorded before a click from here arrives.
+    await page.evaluate(() => new Promise((pressed) => {
+      const look = () => {
+        if (!document.getElementById("recording").textContent.startsWith("Recording frame 2 ")) {
+          setTimeout(look, 2);
+          return;
+        }
+        document.getElementById("record-movie").click();
+        pressed();
+      };
+      look();
+    }));
     const file = await saved.next();
     assert.equal(file.name, RUN + ".webm");
     const movie = path.join(folder, "stopped.webm");
@@ -315,6 +333,34 @@ describe("a slab that moves through its solvent", () => {
     assert.ok(frames >= 2 && frames < FRAMES, frames + " video frames");
     assert.equal(Number(stopped[1]), frames);
     assert.equal(await page.$eval("#record-movie", (element) => element.textContent), "Record movie");
+    assert.deepEqual(shared.problems, []);
+  });
+});
+
+describe("a random series in a box of whole units", () => {
+  const GRID_BOX = [30, 30, 50];
+  const shared = fixture((folder) => {
+    const series = convertedSeries(folder, "grid", { frames: 3, beads: 4000, box: GRID_BOX.join(","), seed: 6 });
+    return { ...series, profiles: referenceProfiles(series.base) };
+  });
+
+  it("puts the beads on a bin's edge in the bin above it, as the trajectory stores them", async () => {
+    const { page, series } = shared;
+    // At precision 250 a bin of 0.3 or 0.5 units is a whole number of steps: the series must
+    // have beads exactly on edges, for the profile to place.
+    const onEdges = series.frames[0].x.filter((bead) => bead.some((value, axis) =>
+      Math.round(value * 250) % Math.round((GRID_BOX[axis] / BINS) * 250) === 0)).length;
+    assert.ok(onEdges >= 50, onEdges + " beads on a bin's edge");
+    const words = COLOUR_WORDS.filter((_, type) => series.resnos.includes(type + 1));
+    assert.equal(words.length, 13);
+    for (const frame of [0, series.frames.length - 1]) {
+      await showFrame(page, frame);
+      for (const axis of ["x", "y", "z"]) {
+        await page.click("#profile-axes button[data-axis='" + axis + "']");
+        assertProfile(await saveProfile(shared), series.profiles[frame], axis, words,
+                      "frame " + (frame + 1) + " along " + axis, GRID_BOX);
+      }
+    }
     assert.deepEqual(shared.problems, []);
   });
 });

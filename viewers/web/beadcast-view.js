@@ -81,19 +81,14 @@ async function fetchFile(name) {
 }
 
 // The file's own name, as beadcast-view gives it beside the path it serves it under
-// (filename*=UTF-8''escaped or filename="plain"); null when it gives none.
+// (filename*=UTF-8''escaped); null when it gives none.
 function servedName(disposition) {
-  if (!disposition) return null;
-  const escaped = /filename\*\s*=\s*UTF-8''([^;\s]+)/i.exec(disposition);
-  if (escaped) {
-    try {
-      return decodeURIComponent(escaped[1]);
-    } catch {
-      return null;
-    }
+  const escaped = /filename\*\s*=\s*UTF-8''([^;\s]+)/i.exec(disposition || "");
+  try {
+    return escaped ? decodeURIComponent(escaped[1]) : null;
+  } catch {
+    return null;
   }
-  const plain = /filename\s*=\s*"([^"]*)"/i.exec(disposition);
-  return plain ? plain[1] : null;
 }
 
 // Hands a file to the browser's downloads under the name given.
@@ -144,22 +139,31 @@ function sameBox(one, other) {
 
 // The number density of every bead type along one axis, for one frame: PROFILE_BINS bins from 0 to
 // the box's edge along the axis, each coordinate wrapped into the box first, in beads per cubic scene
-// unit. Coordinates and box are NGL's (Angstrom); typeOf[bead] is its index in BEAD_TYPES, -1 for
-// none. beadcast's boxes are rectangular (the scenes give three edge lengths): the edges are the
-// box's diagonal. Returns null for a box without volume, which has no profile.
-export function densityProfile(coordinates, box, typeOf, axis) {
-  const edges = [0, 1, 2].map((a) => box[4 * a] / ANGSTROM_PER_UNIT);
+// unit. A bin holds the beads from its lower edge up to, and without, its upper one. Coordinates and
+// box are NGL's (Angstrom, in float32); typeOf[bead] is the bead's index in BEAD_TYPES, -1 for none.
+// The trajectory holds each coordinate as a whole number of 1/precision units (precision 0: as a
+// float) and the box in float32 scene units; both are taken back to those numbers, and the bins are
+// counted on them exactly: with precision 250 and a box of 30, one bead in 75 lies on a bin's edge,
+// which float arithmetic would put on either side. beadcast's boxes are rectangular (the scenes give
+// three edge lengths): the edges are the box's diagonal. Returns null for a box without volume.
+export function densityProfile(coordinates, box, typeOf, axis, precision) {
+  const edges = [0, 1, 2].map((a) => Math.fround(box[4 * a] / ANGSTROM_PER_UNIT));
   const length = edges[axis];
   const across = edges[(axis + 1) % 3] * edges[(axis + 2) % 3];
   if (!(length > 0 && across > 0 && Number.isFinite(length * across))) return null;
+  // In units of 1/precision the coordinates are whole numbers and the box a float32 times a whole
+  // number: wrapping them and comparing them with the edges is exact in doubles.
+  const scale = precision > 0 ? precision : 1;
+  const onGrid = precision > 0 ? Math.round : (value) => value;
+  const span = length * scale;
   const counts = BEAD_TYPES.map(() => new Uint32Array(PROFILE_BINS));
   for (let bead = 0, beads = typeOf.length; bead < beads; ++bead) {
     const type = typeOf[bead];
     if (type < 0) continue;
-    let u = coordinates[3 * bead + axis] / ANGSTROM_PER_UNIT;
-    u -= length * Math.floor(u / length);
-    const bin = Math.floor((u * PROFILE_BINS) / length);
-    // A coordinate a rounding short of a whole box below 0 wraps onto the far edge itself.
+    let position = onGrid((coordinates[3 * bead + axis] / ANGSTROM_PER_UNIT) * scale);
+    position -= span * Math.floor(position / span);
+    const bin = Math.floor((position * PROFILE_BINS) / span);
+    // Off the grid, a float a rounding short of a whole box below 0 wraps onto the far edge itself.
     if (bin >= PROFILE_BINS) ++counts[type][PROFILE_BINS - 1];
     else if (bin >= 0) ++counts[type][bin];
   }
@@ -171,6 +175,16 @@ export function densityProfile(coordinates, box, typeOf, axis) {
     centres: Array.from({ length: PROFILE_BINS }, (_, bin) => (bin + 0.5) * width),
     densities: counts.map((bins) => Float64Array.from(bins, (count) => count * perBead)),
   };
+}
+
+// The precision of the trajectory's first frame (its coordinates are whole numbers of 1/precision
+// units), read from the frame's header; 0 where the frame holds its coordinates as floats, as an
+// .xtc frame of 9 atoms or fewer does.
+async function xtcPrecision(blob) {
+  const header = new DataView(await blob.slice(0, 60).arrayBuffer());
+  if (header.byteLength < 60 || header.getInt32(52) <= 9) return 0;
+  const precision = header.getFloat32(56);
+  return Number.isFinite(precision) && precision > 0 ? precision : 0;
 }
 
 // The profile as CSV for the types given (BEAD_TYPES entries, in the legend's order): the axis and
@@ -251,11 +265,12 @@ function drawProfile(svg, profile, types) {
 }
 
 class View {
-  constructor(stage, component, frames, runName) {
+  constructor(stage, component, frames, { runName, precision }) {
     this.stage = stage;
     this.component = component;
     this.frames = frames;
     this.runName = runName;
+    this.precision = precision;
     this.frameCount = frames.coordinates.length;
     this.representations = new Map(); // residue number -> NGL representation
     this.counts = new Map(); // residue number -> beads
@@ -270,9 +285,9 @@ class View {
 
   show() {
     const structure = this.component.structure;
-    structure.eachAtom((atom) => this.counts.set(atom.resno, (this.counts.get(atom.resno) || 0) + 1));
     this.typeOf = new Int8Array(structure.atomCount).fill(-1);
     structure.eachAtom((atom) => {
+      this.counts.set(atom.resno, (this.counts.get(atom.resno) || 0) + 1);
       if (atom.resno >= 1 && atom.resno <= BEAD_TYPES.length) this.typeOf[atom.index] = atom.resno - 1;
     });
     // The structure's own coordinates give way to the trajectory's first frame before anything is drawn.
@@ -410,7 +425,8 @@ class View {
   showProfile() {
     const frame = this.currentFrame();
     if (this.profile === null) {
-      this.profile = densityProfile(this.frames.coordinates[frame], this.frames.boxes[frame], this.typeOf, this.axis) ||
+      this.profile = densityProfile(this.frames.coordinates[frame], this.frames.boxes[frame], this.typeOf, this.axis,
+                                    this.precision) ||
         { axis: this.axis, empty: true };
     }
     drawProfile(element("profile-plot"), this.profile.empty ? null : this.profile, this.shownTypes());
@@ -619,7 +635,7 @@ async function start() {
   });
   // Pictures, movies and profiles are named after the run, as beadcast-view names its files.
   const runName = (gro.name || "").replace(/\.gro$/, "") || "run";
-  const view = new View(stage, component, frames, runName);
+  const view = new View(stage, component, frames, { runName, precision: await xtcPrecision(xtc.blob) });
   view.show();
   if (!element("status").classList.contains("failed")) {
     say(atoms + " beads in " + view.representations.size + " types, " + view.frameCount +
