@@ -11,6 +11,7 @@ namespace {
 // How far ahead of the next place of each type its memory is asked for, in doubles: a few pieces'
 // worth of records of one type.
 constexpr std::size_t prefetch_distance = 32;
+constexpr std::size_t doubles_per_line = 64 / sizeof(double);
 
 } // namespace
 
@@ -37,6 +38,7 @@ void RecordColumns::group_into(double* x, double* y, double* z, const std::array
     for (int type = 0; type < type_count; ++type) {
         begin_[type] = start;
         next_[type] = start;
+        asked_[type] = start;
         start += runs[type];
         end_[type] = start;
     }
@@ -79,13 +81,17 @@ void RecordColumns::settle(const Writer& written)
             double* const y = group_y_;
             double* const z = group_z_;
             // The 39 runs that a piece writes into are more than the processor's own prefetching
-            // follows: each one's memory is asked for a few pieces ahead of its writes.
-            for (int type = 0; type < type_count; ++type)
-                if (end_[type] - next[type] > prefetch_distance) {
-                    __builtin_prefetch(x + next[type] + prefetch_distance, 1);
-                    __builtin_prefetch(y + next[type] + prefetch_distance, 1);
-                    __builtin_prefetch(z + next[type] + prefetch_distance, 1);
+            // follows: each line of each run is asked for once, a few pieces ahead of its writes.
+            for (int type = 0; type < type_count; ++type) {
+                const std::size_t ahead = std::min(next[type] + prefetch_distance, end_[type]);
+                std::size_t line = asked_[type];
+                for (; line < ahead; line += doubles_per_line) {
+                    __builtin_prefetch(x + line, 1);
+                    __builtin_prefetch(y + line, 1);
+                    __builtin_prefetch(z + line, 1);
                 }
+                asked_[type] = line;
+            }
             for (; record < written.size; ++record) {
                 const std::size_t slot = next[types[record]]++;
                 x[slot] = written.x[record];

@@ -86,6 +86,7 @@ private:
     bool grouping_ = false;
     double *group_x_ = nullptr, *group_y_ = nullptr, *group_z_ = nullptr;
     std::array<std::size_t, type_count> begin_{}, next_{}, end_{}; // of each type's run
+    std::array<std::size_t, type_count> asked_{}; // where each run's memory is asked for from
     // A piece's centres while they are placed by type.
     std::unique_ptr<double[]> piece_x_, piece_y_, piece_z_;
     std::size_t piece_capacity_ = 0;
