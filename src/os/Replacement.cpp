@@ -1,0 +1,175 @@
+#include "os/Replacement.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace beadcast {
+namespace {
+
+bool exists(const std::string& name)
+{
+    struct stat info {};
+    return ::lstat(name.c_str(), &info) == 0;
+}
+
+// Creates an empty file ".NAME.XXXXXX" in the folder of `name`, with the permissions a new
+// output gets (0666 less the umask, as fopen gives), and returns its name; "" when none can be.
+std::string create_beside(const std::string& name)
+{
+    static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::minstd_rand pick(std::random_device{}());
+    const auto slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+    const std::string own = name.substr(folder.size());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = folder + "." + own + ".";
+        for (int letter = 0; letter < 6; ++letter)
+            candidate += letters[pick() % (sizeof letters - 1)];
+        const int descriptor = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor >= 0) {
+            ::close(descriptor);
+            return candidate;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    return {};
+}
+
+// Renames without replacing a file that is there, where the file system allows it; where it
+// cannot say (an older kernel, a file system without the flag), after looking first.
+bool rename_without_replacing(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    return !exists(to) && std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+} // namespace
+
+Replacement::~Replacement()
+{
+    for (const Entry& entry : entries_)
+        if (!entry.placed && !entry.temporary.empty())
+            ::unlink(entry.temporary.c_str());
+}
+
+std::string Replacement::add(const std::string& name)
+{
+    std::string temporary = create_beside(name);
+    if (!temporary.empty()) {
+        Entry entry;
+        entry.name = name;
+        entry.temporary = temporary;
+        entries_.push_back(std::move(entry));
+    }
+    return temporary;
+}
+
+bool Replacement::place(std::ostream& out)
+{
+    for (Entry& entry : entries_) {
+        if (!exists(entry.name))
+            continue;
+        if (policy_.keeps_backups()) {
+            const BackupPolicy::Backup backup = policy_.next_backup(entry.name);
+            if (!backup.refusal.empty()) {
+                out << backup.refusal << "\n";
+                undo(out);
+                return false;
+            }
+            entry.aside = backup.name;
+            if (!rename_without_replacing(entry.name, entry.aside)) {
+                out << "Error: cannot back up " << entry.name << " to " << entry.aside << "\n";
+                undo(out);
+                return false;
+            }
+        } else {
+            // Kept under a name of our own until every new file is in place, so that a failure
+            // before then can still put it back.
+            entry.aside = create_beside(entry.name);
+            if (entry.aside.empty() || std::rename(entry.name.c_str(), entry.aside.c_str()) != 0) {
+                out << "Error: cannot replace " << entry.name << "\n";
+                if (!entry.aside.empty())
+                    ::unlink(entry.aside.c_str());
+                undo(out);
+                return false;
+            }
+        }
+        entry.moved_aside = true;
+    }
+    for (Entry& entry : entries_) {
+        if (std::rename(entry.temporary.c_str(), entry.name.c_str()) != 0) {
+            out << "Error: cannot put the new " << entry.name << " in place\n";
+            undo(out);
+            return false;
+        }
+        entry.placed = true;
+    }
+    for (const Entry& entry : entries_) {
+        if (!entry.moved_aside)
+            continue;
+        if (policy_.keeps_backups())
+            out << "Backed up " << entry.name << " to " << entry.aside << "\n";
+        else if (::unlink(entry.aside.c_str()) != 0)
+            out << "The earlier " << entry.name << " could not be removed and stays as " << entry.aside << "\n";
+    }
+    return true;
+}
+
+bool Replacement::undo(std::ostream& out)
+{
+    bool restored = true;
+    for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) {
+        if (entry->placed && std::rename(entry->name.c_str(), entry->temporary.c_str()) == 0)
+            entry->placed = false;
+        if (entry->placed && !entry->moved_aside) {
+            // The name was free before: it must be again.
+            if (::unlink(entry->name.c_str()) == 0) {
+                entry->placed = false;
+                entry->temporary.clear();
+            } else {
+                out << "Error: the unfinished " << entry->name << " could not be removed\n";
+                restored = false;
+            }
+        }
+        if (entry->moved_aside) {
+            // Over the new file, if that could not be moved back.
+            if (std::rename(entry->aside.c_str(), entry->name.c_str()) == 0) {
+                entry->moved_aside = false;
+                if (entry->placed)
+                    entry->temporary.clear(); // the new file is gone under the earlier one
+                entry->placed = false;
+            } else {
+                out << "Error: the earlier " << entry->name << " could not be put back and stays as "
+                    << entry->aside << "\n";
+                restored = false;
+            }
+        }
+    }
+    return discard(out) && restored;
+}
+
+bool Replacement::discard(std::ostream& out)
+{
+    bool removed = true;
+    for (Entry& entry : entries_) {
+        if (entry.placed || entry.temporary.empty())
+            continue;
+        if (::unlink(entry.temporary.c_str()) != 0 && errno != ENOENT) {
+            out << "Error: the unfinished file " << entry.temporary << " could not be removed\n";
+            removed = false;
+        }
+        entry.temporary.clear();
+    }
+    return removed;
+}
+
+} // namespace beadcast
