@@ -19,7 +19,7 @@ import sys
 import tempfile
 import unittest
 
-from beadcast_e2e import BEADCAST, Case, make_scenes, run, scene_name
+from beadcast_e2e import BEADCAST, Case, environment, make_scenes, read_folder, run
 
 STRACE = os.environ.get("BEADCAST_STRACE") or shutil.which("strace") or "strace"
 
@@ -33,26 +33,29 @@ WORDS = ["-o", BASE, "-id", "1", "-b", "1", "-e", str(FRAMES), "-j", "1"]
 OUTPUTS = (BASE + ".gro", BASE + ".xtc")
 ENDS_WITHIN = 60
 
-# The faults: the call, the error it returns, and whether it keeps failing from the N-th call on.
+# The faults: the call, the error it returns, and whether it keeps failing from the N-th call on;
+# then, for a fault that only a failed run meets (the removal of what it had begun), the fault
+# that makes the run fail first, at each of its N.
 FAULTS = [
-    ("write", "ENOSPC", False),
-    ("write", "ENOSPC", True),
-    ("write", "EIO", False),
-    ("write", "EIO", True),
-    ("read", "EIO", False),
-    ("read", "EIO", True),
-    ("close", "EIO", False),
-    ("openat", "EACCES", False),
-    ("openat", "EMFILE", False),
-    ("openat", "EMFILE", True),
-    # Whichever of them the C library makes.
-    ("rename", "EIO", False),
-    ("renameat", "EIO", False),
-    ("renameat2", "EIO", False),
-    ("unlink", "EIO", False),
-    ("unlinkat", "EIO", False),
+    ("write", "ENOSPC", False, None),
+    ("write", "ENOSPC", True, None),
+    ("write", "EIO", False, None),
+    ("write", "EIO", True, None),
+    ("read", "EIO", False, None),
+    ("read", "EIO", True, None),
+    ("close", "EIO", False, None),
+    ("openat", "EACCES", False, None),
+    ("openat", "EMFILE", False, None),
+    ("openat", "EMFILE", True, None),
+    # Whichever of them the C library makes; from then on, the putting back fails too.
+    ("rename", "EIO", False, None),
+    ("rename", "EIO", True, None),
+    ("renameat", "EIO", False, None),
+    ("renameat2", "EIO", False, None),
+    ("unlink", "EIO", False, ("write", "ENOSPC", True)),
+    ("unlinkat", "EIO", False, ("write", "ENOSPC", True)),
 ]
-CALLS = sorted({call for call, _, _ in FAULTS})
+CALLS = sorted({call for call, _, _, _ in FAULTS})
 
 # What can go wrong in one run, in the order of the table's columns.
 CRASHED = "crashed"
@@ -66,23 +69,10 @@ LOST = "earlier output lost, no frame"
 REPLACED = "earlier output replaced"
 CHANGED = "folder changed, no frame"
 STRAY = "stray file"
+# Not a fault: a run that cannot remove or put back a file says where it stays.
+NAMED = "a file left where the message says"
 KINDS_OF_FAULT = [CRASHED, HUNG, ODD_STATUS, FALSE_SUCCESS, CUT_XTC, CUT_GRO, EMPTY, LOST, REPLACED, CHANGED,
                   STRAY]
-
-
-def read_folder(folder):
-    """Every file of a folder, by name, with its bytes (a link's as where it points)."""
-    files = {}
-    for name in os.listdir(folder):
-        path = os.path.join(folder, name)
-        if os.path.islink(path):
-            files[name] = ("link", os.readlink(path))
-        elif os.path.isdir(path):
-            files[name] = ("folder", None)
-        else:
-            with open(path, "rb") as handle:
-                files[name] = ("file", handle.read())
-    return files
 
 
 def with_step(frame, step):
@@ -148,8 +138,9 @@ class Reference:
             at += len(frame)
         return numbers
 
-    def faults(self, before, after, status, errors):
-        """What went wrong in a run that found the folder `before` and left it `after`."""
+    def faults(self, before, after, status, out, errors):
+        """What went wrong in a run that found the folder `before` and left it `after`, having
+        printed `out`."""
         found = set()
         if status is None:
             found.add(HUNG)
@@ -177,22 +168,29 @@ class Reference:
                     if (file == name or backups_of(name).match(file)) and content == self.earlier[name]]
             if not kept:
                 found.add(REPLACED if frames else LOST)
+        named = set()
         if not frames and after != before:
-            found.add(CHANGED)
+            changed = {name for name in set(before) | set(after) if before.get(name) != after.get(name)}
+            if all(name in out for name in changed):
+                named.add(NAMED)
+            else:
+                found.add(CHANGED)
         for name, (_, content) in after.items():
             if name in self.scene_files:
                 if content != self.scene_files[name][1]:
                     found.add(STRAY)
             elif not (name in OUTPUTS or any(backups_of(output).match(name) for output in OUTPUTS)):
-                found.add(STRAY)
-        return found
+                if name in out:
+                    named.add(NAMED)
+                else:
+                    found.add(STRAY)
+        return found, named
 
 
-def strace_words(log, fault=None):
-    """strace logging the calls of CALLS, and injecting the fault (call, error, from_then_on, N)."""
+def strace_words(log, injections=()):
+    """strace logging the calls of CALLS and injecting each (call, error, from_then_on, N)."""
     words = [STRACE, "-qq", "-o", log, "-e", "trace=" + ",".join(CALLS)]
-    if fault:
-        call, error, from_then_on, nth = fault
+    for call, error, from_then_on, nth in injections:
         words += ["-e", "inject=%s:error=%s:when=%d%s" % (call, error, nth, "+" if from_then_on else "")]
     return words
 
@@ -223,41 +221,66 @@ def own_calls(trace):
     return own
 
 
-def fault_runs(reference, folder):
-    """Every run of the table as (call, error, from_then_on, N)."""
-    clean_run = os.path.join(folder, "traced")
-    reference.lay_out(clean_run)
-    log = os.path.join(folder, "trace.log")
-    run(WORDS, clean_run, timeout=ENDS_WITHIN, prefix=strace_words(log))
+def calls_of(reference, folder, injections):
+    """own_calls of a run over the earlier outputs with these injections."""
+    where = tempfile.mkdtemp(dir=folder)
+    reference.lay_out(os.path.join(where, "run"))
+    log = os.path.join(where, "trace.log")
+    subprocess.run(strace_words(log, injections) + [BEADCAST] + WORDS, cwd=os.path.join(where, "run"),
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   timeout=ENDS_WITHIN, env=environment())
     with open(log) as handle:
         own = own_calls(handle.read())
-    return [(call, error, from_then_on, nth) for call, error, from_then_on in FAULTS for nth in own[call]]
+    shutil.rmtree(where)
+    return own
+
+
+def fault_runs(reference, folder):
+    """Every run of the table as (row of FAULTS, injections)."""
+    clean = calls_of(reference, folder, ())
+    runs = []
+    for row in FAULTS:
+        call, error, from_then_on, first = row
+        if first is None:
+            runs += [(row, ((call, error, from_then_on, nth),)) for nth in clean[call]]
+            continue
+        for at in clean[first[0]]:
+            failing = (first + (at,),)
+            runs += [(row, ((call, error, from_then_on, nth),) + failing)
+                     for nth in calls_of(reference, folder, failing)[call]]
+    return runs
+
+
+def label_of(injections):
+    return " and ".join("%s %s when=%d%s" % (call, error, nth, "+" if from_then_on else "")
+                        for call, error, from_then_on, nth in injections)
 
 
 def run_with_fault(reference, folder, fault):
-    """One run with the fault injected; returns the fault and what went wrong."""
-    call, error, from_then_on, nth = fault
-    where = os.path.join(folder, "%s-%s-%d%s" % (call, error, nth, "+" if from_then_on else ""))
+    """One run with the fault's injections; returns the fault, whether each was made, what went
+    wrong, what was left where the message says, and (status, output, standard error)."""
+    _, injections = fault
+    where = os.path.join(folder, re.sub(r"[^A-Za-z0-9=+]+", "-", label_of(injections)))
     before = reference.lay_out(where)
     log = where + ".log"
-    words = strace_words(log, fault) + [BEADCAST] + WORDS
+    words = strace_words(log, injections) + [BEADCAST] + WORDS
     try:
         done = subprocess.run(words, cwd=where, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, timeout=ENDS_WITHIN)
+                              stderr=subprocess.PIPE, timeout=ENDS_WITHIN, env=environment())
         status, errors, out = done.returncode, done.stderr.decode("latin-1"), done.stdout.decode("latin-1")
     except subprocess.TimeoutExpired:
         status, errors, out = None, "", ""
     with open(log) as handle:
-        injected = "(INJECTED)" in handle.read()
-    found = reference.faults(before, read_folder(where), status, errors)
+        injected = handle.read().count("(INJECTED)") >= len(injections)
+    found, named = reference.faults(before, read_folder(where), status, out, errors)
     if not found:
         shutil.rmtree(where)
         os.remove(log)
-    return fault, injected, found, (status, out, errors)
+    return fault, injected, found, named, (status, out, errors)
 
 
 def run_table(folder, workers=None):
-    """Runs the whole table; returns the reference and a list of (fault, injected, found, how)."""
+    """Runs the whole table; returns the reference and the result of each run_with_fault."""
     reference = Reference(folder)
     faults = fault_runs(reference, folder)
     workers = workers or min(8, os.cpu_count() or 1)
@@ -268,17 +291,23 @@ def run_table(folder, workers=None):
 
 def table_text(results):
     """The table of fault kinds in Markdown: runs of each, and how many of them went wrong how."""
-    lines = ["| call | error | when | runs | runs with a fault | %s |" % " | ".join(KINDS_OF_FAULT),
-             "| --- | --- | --- | ---: | ---: |" + " ---: |" * len(KINDS_OF_FAULT)]
-    for call, error, from_then_on in FAULTS:
-        rows = [found for (c, e, f, _), _, found, _ in results if (c, e, f) == (call, error, from_then_on)]
-        counts = [sum(1 for found in rows if kind in found) for kind in KINDS_OF_FAULT]
-        lines.append("| `%s` | %s | %s | %d | %d | %s |" % (
-            call, error, "N+" if from_then_on else "N", len(rows), sum(1 for found in rows if found),
-            " | ".join(str(count) for count in counts)))
-    total = [found for _, _, found, _ in results]
-    lines.append("| all | | | %d | %d | %s |" % (len(total), sum(1 for found in total if found), " | ".join(
-        str(sum(1 for found in total if kind in found)) for kind in KINDS_OF_FAULT)))
+    kinds = KINDS_OF_FAULT + [NAMED]
+    lines = ["| call | error | when | runs | runs with a fault | %s |" % " | ".join(kinds),
+             "| --- | --- | --- | ---: | ---: |" + " ---: |" * len(kinds)]
+
+    def row(label, chosen):
+        counts = [sum(1 for found in chosen if kind in found) for kind in kinds]
+        return "| %s | %d | %d | %s |" % (label, len(chosen), sum(1 for found in chosen if found - {NAMED}),
+                                         " | ".join(str(count) for count in counts))
+
+    for fault_row in FAULTS:
+        call, error, from_then_on, first = fault_row
+        when = "N+" if from_then_on else "N"
+        if first:
+            when += ", after %s %s N%s" % (first[0], first[1], "+" if first[2] else "")
+        chosen = [found | named for (r, _), _, found, named, _ in results if r == fault_row]
+        lines.append(row("`%s` | %s | %s" % (call, error, when), chosen))
+    lines.append(row("all | |", [found | named for _, _, found, named, _ in results]))
     return "\n".join(lines)
 
 
@@ -290,12 +319,14 @@ class SystemCallFaults(Case):
     def test_no_fault_costs_an_earlier_output(self):
         reference, results = run_table(self.dir)
         self.assertTrue(results, "no call to make fail")
+        made = {injections[0][0] for (_, injections), *_ in results}
         for call in ("write", "read", "openat", "close"):
-            self.assertTrue(any(fault[0] == call for fault, _, _, _ in results), call)
-        self.assertTrue(any(fault[0].startswith("rename") for fault, _, _, _ in results))
+            self.assertIn(call, made)
+        self.assertTrue(made & {"rename", "renameat", "renameat2"}, made)
+        self.assertTrue(made & {"unlink", "unlinkat"}, made)
         failures = []
-        for (call, error, from_then_on, nth), injected, found, (status, out, errors) in results:
-            label = "%s %s when=%d%s" % (call, error, nth, "+" if from_then_on else "")
+        for (_, injections), injected, found, _, (status, out, errors) in results:
+            label = label_of(injections)
             if not injected:
                 failures.append("%s: the fault was never injected" % label)
             if found:
