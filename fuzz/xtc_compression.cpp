@@ -165,7 +165,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t natoms = data[1] <= 200 ? data[1] : 200 + static_cast<std::size_t>(data[1] - 200) * 80;
     const double unit = std::isfinite(used_precision) && used_precision > 0.0f ? 1.0 / used_precision : 1.0;
     std::vector<float> xyz = walk(steps, natoms, unit);
-    if (!beadcast::XtcFile::fits(xyz.data(), natoms, used_precision))
+    beadcast::Frame columns;
+    for (std::size_t atom = 0; atom < natoms; ++atom) {
+        columns.x.push_back(xyz[3 * atom]);
+        columns.y.push_back(xyz[3 * atom + 1]);
+        columns.z.push_back(xyz[3 * atom + 2]);
+    }
+    if (!beadcast::XtcFile::holds(columns, used_precision))
         return 0;
     const std::vector<float> given = xyz;
 

@@ -32,11 +32,12 @@
 #include <vector>
 
 #include "bilayer.h"
+#include "frame/BeadTypes.h"
 
 namespace {
 
-const char* const colours[] = {"Red}",   "Orange}", "Yellow}", "Green}",  "Blue}",   "BlueViolet}",
-                               "Violet}", "Cyan}",  "Magenta}", "Gray05}", "Gray10}", "Gray15}"};
+using beadcast::bead_types;
+using beadcast::colour_count;
 
 struct Options {
     std::string dir = ".";
@@ -268,7 +269,7 @@ void append_bilayer(std::string& text, const bilayer::System& system, long long 
             text += axis < 2 ? ", " : " > ";
         }
         text += "0.35 texture { pigment {color ";
-        text += colours[bead.type];
+        text += bead_types[bead.type].colour_word;
         text += " } }\n";
     }
 }
@@ -326,7 +327,7 @@ int main(int argc, char** argv)
                 random.discard(1);
             const unsigned char type = types[static_cast<std::size_t>(bead)];
             text += "0.35 texture { pigment {color ";
-            text += type < 12 ? colours[type] : o.unknown.c_str();
+            text += type < colour_count ? bead_types[type].colour_word : std::string_view(o.unknown);
             text += " } }\n";
         }
         text += "}\n";

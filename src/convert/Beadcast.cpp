@@ -3,21 +3,26 @@
 #include "app/Argument.h"
 #include "convert/FrameRules.h"
 #include "convert/OutputFiles.h"
-#include "convert/StopSignals.h"
-#include "scene/ReadPovFile.h"
-#include "scene/SceneFormat.h"
+#include "frame/BeadTypes.h"
+#include "frame/Frame.h"
+#include "frame/ReadOutcome.h"
+#include "os/StopSignals.h"
+#include "scene/SceneReader.h"
 #include "util/Nfunction.h"
 
 #include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <utility>
 
 #include <sys/stat.h>
 
 using beadcast::Frame;
 using beadcast::FrameRules;
 using beadcast::OutputFiles;
+using beadcast::ReadOutcome;
+using beadcast::SceneReader;
 using beadcast::StopSignals;
 using beadcast::XtcFile;
 
@@ -53,20 +58,76 @@ int announce(std::int64_t frame, const std::string& scene_name)
     return stop ? stop : SIGPIPE;
 }
 
-// Appends the frame to the trajectory, or says why it is skipped. False when the run cannot go on,
-// the error said.
-bool convert_frame(const Frame& frame, std::int64_t number, int& step, FrameRules& rules, OutputFiles& outputs)
+// What became of one frame of the range.
+enum class Step { Joined, Skipped, Failed };
+
+// Appends the frame to the trajectory, or says why it is skipped. Failed when the run cannot go
+// on, the error said.
+Step convert_frame(ReadOutcome outcome, const Frame& frame, std::int64_t number, int step, FrameRules& rules,
+                   OutputFiles& outputs)
 {
-    const std::string refusal = rules.refusal(frame);
-    if (!refusal.empty()) {
-        std::cout << "Frame " << number << " skipped: " << refusal << "\n";
-        return true;
+    std::string refusal = rules.refusal(outcome, frame);
+    if (refusal.empty()) {
+        switch (outputs.append(frame, step, static_cast<float>(number))) {
+        case XtcFile::Outcome::Written:
+            rules.joined(frame);
+            return Step::Joined;
+        case XtcFile::Outcome::TooLarge:
+            refusal = FrameRules::too_large;
+            break;
+        case XtcFile::Outcome::CannotOpen:
+        case XtcFile::Outcome::Failed:
+            return Step::Failed;
+        }
     }
-    if (!outputs.append(frame, step, static_cast<float>(number)))
-        return false;
-    rules.joined(frame);
-    ++step;
-    return true;
+    std::cout << "Frame " << number << " skipped: " << refusal << "\n";
+    return Step::Skipped;
+}
+
+// How a run over the frame range ended.
+struct RunEnd {
+    bool failed = false; // an error, said, ended it
+    int signal = 0;      // the signal that stopped it early, 0 when none did
+    std::int64_t last_frame = 0; // the last frame worked on, when one did
+    int converted = 0;   // frames in the trajectory
+};
+
+// The run's steps for every frame of the range: name the scene, announce it, read it, let the
+// rules decide, append it. One reader and one frame serve the whole range, so that every scene
+// fills the memory of the one before.
+RunEnd convert_range(const std::string& run_id, int first_frame, int last_frame, int jump, OutputFiles& outputs)
+{
+    Nfunction convert;
+    SceneReader reader;
+    Frame frame;
+    FrameRules rules;
+    RunEnd end;
+    for (std::int64_t number = first_frame; number <= last_frame; ++number) {
+        if ((end.signal = StopSignals::received())) {
+            end.last_frame = number - 1;
+            return end;
+        }
+        const std::string scene_name = Beadcast::SceneName(convert, run_id, number, jump);
+        end.last_frame = number;
+        if ((end.signal = announce(number, scene_name)))
+            return end;
+        const ReadOutcome outcome = reader.read(scene_name, frame);
+        if (outcome == ReadOutcome::Stopped) {
+            end.signal = StopSignals::received();
+            return end;
+        }
+        switch (convert_frame(outcome, frame, number, end.converted, rules, outputs)) {
+        case Step::Joined:
+            ++end.converted;
+            break;
+        case Step::Skipped:
+            break;
+        case Step::Failed:
+            end.failed = true;
+            return end;
+        }
+    }
+    return end;
 }
 
 } // namespace
@@ -82,7 +143,6 @@ Beadcast::Beadcast(const Argument* options)
     const int first_frame = convert.String_to_Int(options->FirstFrame);
     const int last_frame = convert.String_to_Int(options->LastFrame);
     const int jump = convert.String_to_Int(options->Jump);
-    const std::string run_id = options->RunID;
 
     OutputFiles outputs(options->OutputName);
     // Both files are created with the first frame written, and only then: a run that converts
@@ -93,44 +153,20 @@ Beadcast::Beadcast(const Argument* options)
     }
     const std::int64_t frames = std::int64_t{last_frame} - first_frame + 1;
     const StopSignals signals;
-    ReadPovFile::Workspace workspace;
-    FrameRules rules;
-    int step = 0;
-    int stop = 0; // the signal that ends the run early
-    std::int64_t frame = first_frame;
-    std::int64_t stopped_at = 0; // the last frame worked on when it does
-    for (; frame <= last_frame; ++frame) {
-        if ((stop = StopSignals::received())) {
-            stopped_at = frame - 1;
-            break;
-        }
-        const std::string scene_name = SceneName(convert, run_id, frame, jump);
-        if ((stop = announce(frame, scene_name))) {
-            stopped_at = frame;
-            break;
-        }
-        Frame scene = ReadPovFile(scene_name, workspace).TakeFrame();
-        // A stop signal gives up a scene whose opening or reading waits.
-        if (!scene.read && (stop = StopSignals::received())) {
-            stopped_at = frame;
-            break;
-        }
-        if (!convert_frame(scene, frame, step, rules, outputs)) {
-            Status = 0;
-            return;
-        }
-        // The next scene fills this one's memory.
-        workspace.Recycle(scene);
+    const RunEnd end = convert_range(options->RunID, first_frame, last_frame, jump, outputs);
+    if (end.failed) {
+        Status = 0;
+        return;
     }
-    Signal = stop;
+    Signal = end.signal;
     if (!outputs.close()) {
         Status = 0;
         return;
     }
-    if (stop)
-        std::cout << "Interrupted at frame " << stopped_at << "\n";
-    if (stop || step != frames) {
-        std::cout << "Converted " << step << " of " << frames << " frames\n" << std::flush;
+    if (end.signal)
+        std::cout << "Interrupted at frame " << end.last_frame << "\n";
+    if (end.signal || end.converted != frames) {
+        std::cout << "Converted " << end.converted << " of " << frames << " frames\n" << std::flush;
         Status = 0;
     }
 }
@@ -169,7 +205,14 @@ Beadcast::FrameResult Beadcast::write_a_plot_frame(std::vector<double> x, std::v
                                                    std::vector<double> z, XDRFILE* xd, int& step, float& time,
                                                    matrix& box, float& precision)
 {
-    std::vector<float> xyz(3 * x.size());
-    XtcFile::to_floats(x, y, z, xyz.data());
-    return XtcFile::write(xd, step, time, box, xyz.data(), x.size(), precision);
+    // One bead for each x; the y and z columns must hold as many, and what they hold beyond is left.
+    if (y.size() < x.size() || z.size() < x.size())
+        return FrameResult::Failed;
+    Frame frame;
+    frame.x = std::move(x);
+    frame.y = std::move(y);
+    frame.z = std::move(z);
+    frame.y.resize(frame.beads());
+    frame.z.resize(frame.beads());
+    return XtcFile::write(xd, frame, step, time, box, precision);
 }

@@ -11,7 +11,8 @@
 class Argument;
 class Nfunction;
 
-// The converter: the constructor turns the numbered scene series that the option record names
+// The converter as the class that runs in its constructor: a thin driver over the scene reader, the
+// rules of a run and the two output files. The constructor turns the numbered scene series that the option record names
 // into base name + ".xtc" (every frame) and base name + ".gro" (the first frame converted).
 // Coordinates and box go out in the units of the scene files, unscaled.
 class Beadcast {
@@ -35,8 +36,9 @@ public:
     static std::string SceneName(Nfunction& convert, const std::string& run, std::int64_t frame, std::int64_t jump);
 
     using FrameResult = beadcast::XtcFile::Outcome;
-    // Appends one frame to the trajectory: bead i at x[i], y[i] and z[i], converted to floats. A
-    // frame that the format cannot hold is left out and reported as TooLarge.
+    // Appends one frame to the trajectory, through the trajectory's own writer: bead i at x[i], y[i]
+    // and z[i], converted to floats. A frame that the format cannot hold is left out and reported
+    // as TooLarge; y or z shorter than x leaves it out as Failed.
     static FrameResult write_a_plot_frame(std::vector<double> x, std::vector<double> y, std::vector<double> z,
                                           XDRFILE* xd, int& step, float& time, matrix& box, float& precision);
 };

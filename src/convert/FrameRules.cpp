@@ -1,14 +1,12 @@
 #include "convert/FrameRules.h"
 
-#include "convert/XtcFile.h"
-
 namespace beadcast {
 
-std::string FrameRules::refusal(const Frame& frame) const
+std::string FrameRules::refusal(ReadOutcome outcome, const Frame& frame) const
 {
-    if (!frame.read)
+    if (outcome != ReadOutcome::Read && outcome != ReadOutcome::NoBead)
         return "no scene was read";
-    if (frame.beads() == 0)
+    if (outcome == ReadOutcome::NoBead || frame.beads() == 0)
         return "no bead was read";
     if (has_structure_) {
         if (frame.beads() != structure_beads_)
@@ -19,8 +17,6 @@ std::string FrameRules::refusal(const Frame& frame) const
                 return std::to_string(frame.count[type]) + " " + std::string(colour_name(type)) +
                        " beads, but the structure file has " + std::to_string(structure_count_[type]);
     }
-    if (!XtcFile::holds(frame))
-        return "a coordinate is too large for the xtc file";
     return {};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "scene/Frame.h"
+#include "frame/Frame.h"
+#include "frame/ReadOutcome.h"
 
 #include <array>
 #include <cstddef>
@@ -13,11 +14,13 @@ namespace beadcast {
 // must hold the same beads: viewers refuse a trajectory frame whose atom count differs from the
 // structure file's, and since beads stand grouped by type, another count of any one type would put
 // other beads at the structure's places, in the wrong colours, without a word. Last, the trajectory
-// must be able to hold the frame's coordinates.
+// must be able to hold the frame's coordinates, which its writer finds as it writes.
 class FrameRules {
 public:
-    // Why the frame may not join ("no bead was read", ...), empty when it may.
-    std::string refusal(const Frame& frame) const;
+    // Why the frame, read as `outcome` says, may not join ("no bead was read", ...); empty when it may.
+    std::string refusal(ReadOutcome outcome, const Frame& frame) const;
+    // The reason for a frame that the trajectory could not hold.
+    static constexpr const char* too_large = "a coordinate is too large for the xtc file";
 
     // Notes a frame that joined: the first one sets the beads of every later one.
     void joined(const Frame& frame);

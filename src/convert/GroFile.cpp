@@ -1,6 +1,6 @@
 #include "convert/GroFile.h"
 
-#include "scene/SceneFormat.h"
+#include "frame/BeadTypes.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/Frame.h"
+#include "frame/Frame.h"
 
 #include <cstddef>
 #include <cstdio>

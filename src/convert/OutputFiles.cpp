@@ -1,6 +1,7 @@
 #include "convert/OutputFiles.h"
 
 #include "convert/GroFile.h"
+#include "os/CFile.h"
 
 #include <filesystem>
 #include <iostream>
@@ -38,45 +39,51 @@ bool writable(const std::string& name)
 
 } // namespace
 
-OutputFiles::OutputFiles(const std::string& base) : gro_name_(base + ".gro"), xtc_name_(base + ".xtc") {}
+OutputFiles::OutputFiles(const std::string& base) : gro_name_(base + ".gro"), xtc_(base + ".xtc") {}
 
 bool OutputFiles::check() const
 {
-    return report_open(writable(gro_name_), gro_name_) && report_open(writable(xtc_name_), xtc_name_);
+    return report_open(writable(gro_name_), gro_name_) && report_open(writable(xtc_.name()), xtc_.name());
 }
 
-bool OutputFiles::open()
+XtcFile::Outcome OutputFiles::append(const Frame& frame, int step, float time)
 {
-    opened_ = true;
-    return report_open(gro_.open(gro_name_), gro_name_) && report_open(xtc_.open(xtc_name_), xtc_name_);
-}
-
-bool OutputFiles::append(const Frame& frame, int step, float time)
-{
-    if (!opened_ && !open())
-        return false;
-    xtc_.prepare(frame);
-    matrix box;
-    XtcFile::box_of(frame.box, box);
-    if (!xtc_.append(step, time, box)) {
-        std::cout << "Error: writing " << xtc_name_ << " failed";
+    const XtcFile::Outcome outcome = xtc_.write(frame, step, time);
+    switch (outcome) {
+    case XtcFile::Outcome::TooLarge:
+        return outcome;
+    case XtcFile::Outcome::CannotOpen:
+        report_open(false, xtc_.name());
+        return XtcFile::Outcome::Failed;
+    case XtcFile::Outcome::Failed:
+        std::cout << "Error: writing " << xtc_.name() << " failed";
         // The file was cut back to its last whole frame, where it could be.
         if (const long frames = xtc_.whole_frames(); frames >= 0)
             std::cout << "; it holds " << frames << (frames == 1 ? " whole frame" : " whole frames");
         std::cout << "\n";
-        return false;
+        return outcome;
+    case XtcFile::Outcome::Written:
+        break;
     }
     if (!structure_written_) {
         structure_written_ = true;
-        if (!report_written(GroFile::write(gro_.get(), frame) && gro_.close(), gro_name_))
-            return false;
+        if (!write_structure(frame))
+            return XtcFile::Outcome::Failed;
     }
-    return true;
+    return outcome;
+}
+
+bool OutputFiles::write_structure(const Frame& frame)
+{
+    CFile gro;
+    if (!report_open(gro.open(gro_name_), gro_name_))
+        return false;
+    return report_written(GroFile::write(gro.get(), frame) && gro.close(), gro_name_);
 }
 
 bool OutputFiles::close()
 {
-    return report_written(gro_.close(), gro_name_) && report_written(xtc_.close(), xtc_name_);
+    return report_written(xtc_.close(), xtc_.name());
 }
 
 } // namespace beadcast

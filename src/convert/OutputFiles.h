@@ -1,8 +1,7 @@
 #pragma once
 
-#include "convert/CFile.h"
 #include "convert/XtcFile.h"
-#include "scene/Frame.h"
+#include "frame/Frame.h"
 
 #include <string>
 
@@ -20,23 +19,21 @@ public:
     // after "Error: cannot open NAME for writing", when one cannot.
     bool check() const;
 
-    // Appends the frame to the trajectory, and writes it as the structure file when it is the first;
-    // opens both files first if they are not open yet. False, after the message, when opening or a
-    // write fails; a trajectory whose write failed is cut back to its whole frames, and the message
-    // says how many it holds. The trajectory must be able to hold the frame (XtcFile::holds).
-    bool append(const Frame& frame, int step, float time);
+    // Appends the frame to the trajectory and, once the first frame is written there, writes it as
+    // the structure file. TooLarge when the trajectory cannot hold the frame (nothing is written);
+    // Failed, after the message, when a file cannot be opened or written. A trajectory whose write
+    // failed is cut back to its whole frames, and the message says how many it holds.
+    XtcFile::Outcome append(const Frame& frame, int step, float time);
 
-    // Closes both files; false, after the message, when what was written did not all reach them.
+    // Closes the trajectory; false, after the message, when what was written did not all reach it.
     bool close();
 
 private:
-    // Creates or empties both files. False, after the same message, when one cannot be opened.
-    bool open();
+    // The structure file, written whole and closed.
+    bool write_structure(const Frame& frame);
 
-    std::string gro_name_, xtc_name_;
-    CFile gro_;
+    std::string gro_name_;
     XtcFile xtc_;
-    bool opened_ = false;
     bool structure_written_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -115,14 +116,7 @@ bool is_regular_file(const std::string& name)
 
 } // namespace
 
-bool XtcFile::open(const std::string& name)
-{
-    name_ = name;
-    whole_frames_ = 0;
-    whole_bytes_ = 0;
-    handle_ = xdrfile_open(name.c_str(), "w");
-    return handle_ != nullptr;
-}
+XtcFile::XtcFile(std::string name) : name_(std::move(name)) {}
 
 bool XtcFile::close()
 {
@@ -148,14 +142,53 @@ bool XtcFile::close()
     return true;
 }
 
-void XtcFile::box_of(const std::array<double, 3>& edges, matrix box)
+namespace {
+
+// The box of a frame: its three edge lengths on the diagonal, the other cells 0.
+void box_of(const std::array<double, 3>& edges, matrix box)
 {
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 3; ++column)
             box[row][column] = row == column ? static_cast<float>(edges[static_cast<std::size_t>(row)]) : 0.0f;
 }
 
-bool XtcFile::holds(const Frame& frame)
+} // namespace
+
+XtcFile::Outcome XtcFile::write(const Frame& frame, int step, float time)
+{
+    if (!holds(frame))
+        return Outcome::TooLarge;
+    if (!handle_) {
+        if (!(handle_ = xdrfile_open(name_.c_str(), "w")))
+            return Outcome::CannotOpen;
+        whole_frames_ = 0;
+        whole_bytes_ = 0;
+    }
+    matrix box;
+    box_of(frame.box, box);
+    to_floats(frame, xyz_);
+    if (!emit(handle_, step, time, box, xyz_, precision)) {
+        cut_back();
+        return Outcome::Failed;
+    }
+    ++whole_frames_;
+#ifdef BEADCAST_HAVE_XDR_TELL
+    whole_bytes_ = xdr_tell(handle_);
+#endif
+    return Outcome::Written;
+}
+
+XtcFile::Outcome XtcFile::write(XDRFILE* handle, const Frame& frame, int step, float time, matrix box,
+                                float precision)
+{
+    if (!holds(frame, precision))
+        return Outcome::TooLarge;
+    std::vector<float> xyz;
+    to_floats(frame, xyz);
+    return emit(handle, step, time, box, xyz, precision) ? Outcome::Written : Outcome::Failed;
+}
+
+bool XtcFile::holds(const Frame& frame, float precision)
 {
     if (frame.beads() < smallest_compressed)
         return true;
@@ -175,23 +208,21 @@ bool XtcFile::holds(const Frame& frame)
     return axes_fit(low, high, precision);
 }
 
-void XtcFile::prepare(const Frame& frame)
+void XtcFile::to_floats(const Frame& frame, std::vector<float>& xyz)
 {
-    xyz_.resize(3 * frame.beads());
-    to_floats(frame.x, frame.y, frame.z, xyz_.data());
+    xyz.resize(3 * frame.beads());
+    for (std::size_t bead = 0; bead < frame.beads(); ++bead) {
+        xyz[3 * bead] = static_cast<float>(frame.x[bead]);
+        xyz[3 * bead + 1] = static_cast<float>(frame.y[bead]);
+        xyz[3 * bead + 2] = static_cast<float>(frame.z[bead]);
+    }
 }
 
-bool XtcFile::append(int step, float time, matrix box)
+bool XtcFile::emit(XDRFILE* handle, int step, float time, matrix box, std::vector<float>& xyz, float precision)
 {
-    if (!write_floats(handle_, step, time, box, xyz_.data(), xyz_.size() / 3, precision)) {
-        cut_back();
-        return false;
-    }
-    ++whole_frames_;
-#ifdef BEADCAST_HAVE_XDR_TELL
-    whole_bytes_ = xdr_tell(handle_);
-#endif
-    return true;
+    return write_xtc(handle, static_cast<int>(xyz.size() / 3), step, time, box, reinterpret_cast<rvec*>(xyz.data()),
+                     precision) == exdrOK &&
+           flush(handle);
 }
 
 void XtcFile::cut_back()
@@ -205,52 +236,6 @@ void XtcFile::cut_back()
         return;
 #endif
     whole_frames_ = -1;
-}
-
-void XtcFile::to_floats(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
-                        float* xyz)
-{
-    for (std::size_t bead = 0; bead < x.size(); ++bead) {
-        xyz[3 * bead] = static_cast<float>(x[bead]);
-        xyz[3 * bead + 1] = static_cast<float>(y[bead]);
-        xyz[3 * bead + 2] = static_cast<float>(z[bead]);
-    }
-}
-
-XtcFile::Outcome XtcFile::write(XDRFILE* handle, int step, float time, matrix box, float* xyz, std::size_t natoms,
-                                float precision)
-{
-    if (!fits(xyz, natoms, precision))
-        return Outcome::TooLarge;
-    return write_floats(handle, step, time, box, xyz, natoms, precision) ? Outcome::Written : Outcome::Failed;
-}
-
-bool XtcFile::write_floats(XDRFILE* handle, int step, float time, matrix box, float* xyz, std::size_t natoms,
-                           float precision)
-{
-    return write_xtc(handle, static_cast<int>(natoms), step, time, box, reinterpret_cast<rvec*>(xyz), precision) ==
-               exdrOK &&
-           flush(handle);
-}
-
-bool XtcFile::fits(const float* xyz, std::size_t natoms, float precision)
-{
-    if (natoms < smallest_compressed)
-        return true;
-    // One pass finds the smallest and largest coordinate of each axis. A value that is not a number
-    // fails.
-    float low[3] = {xyz[0], xyz[1], xyz[2]};
-    float high[3] = {xyz[0], xyz[1], xyz[2]};
-    bool numbers = true;
-    for (std::size_t atom = 0; atom < natoms; ++atom) {
-        for (std::size_t axis = 0; axis < 3; ++axis) {
-            const float coordinate = xyz[3 * atom + axis];
-            low[axis] = coordinate < low[axis] ? coordinate : low[axis];
-            high[axis] = coordinate > high[axis] ? coordinate : high[axis];
-            numbers = numbers && coordinate == coordinate;
-        }
-    }
-    return numbers && axes_fit(low, high, precision);
 }
 
 } // namespace beadcast

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/Frame.h"
+#include "frame/Frame.h"
 
 #include <array>
 #include <cstddef>
@@ -12,8 +12,9 @@
 
 namespace beadcast {
 
-// An .xtc trajectory open for writing, closed by the destructor, and the making of its frames from
-// a frame's columns. Every library result is checked: xdrfile's close does not check its final
+// An .xtc trajectory written frame by frame, closed by the destructor: the writer of the format,
+// which makes each frame's floats and box from a frame, checks that the compression can hold them,
+// and writes them. Every library result is checked: xdrfile's close does not check its final
 // flush, so close() also confirms that the file on disk holds every byte written. Each frame is
 // handed to the system as soon as it is written, so that a process that dies at any point leaves
 // every frame before the current one whole.
@@ -22,58 +23,50 @@ public:
     // Coordinates are stored to 1/250 of a scene unit.
     static constexpr float precision = 250.0f;
 
-    enum class Outcome { Written, TooLarge, Failed };
+    enum class Outcome {
+        Written,
+        TooLarge,   // the compression cannot hold a coordinate: nothing was written
+        CannotOpen, // the file could not be created
+        Failed,     // the library or the system failed (a full disk, a file size limit)
+    };
 
-    XtcFile() = default;
+    // The file is created, or emptied, by the first frame written to it, and not before.
+    explicit XtcFile(std::string name);
     XtcFile(const XtcFile&) = delete;
     XtcFile& operator=(const XtcFile&) = delete;
     ~XtcFile();
 
-    bool open(const std::string& name);
+    // Appends the frame: bead i at the floats nearest to its x, y and z, in the frame's box. A
+    // frame that the compression cannot hold is not written. After a failed write the file is
+    // closed and cut back to the end of its last whole frame.
+    Outcome write(const Frame& frame, int step, float time);
+    // Closes the file; false when what was written did not all reach it.
     bool close();
-
-    // The box of a frame: its three edge lengths on the diagonal, the other cells 0.
-    static void box_of(const std::array<double, 3>& edges, matrix box);
-
-    // Whether the compression can hold the frame's coordinates, as floats, at the precision above.
-    static bool holds(const Frame& frame);
-
-    // Makes the next frame's floats: bead i at the floats nearest to its x, y and z. The floats go
-    // through memory that the file keeps from frame to frame.
-    void prepare(const Frame& frame);
-    // Appends the frame prepared last; false when the library or the system fails (a full disk, a
-    // file size limit). The file is then closed and cut back to the end of its last whole frame.
-    // The frame must be one that holds() accepts.
-    bool append(int step, float time, matrix box);
-    // How many frames the file holds, each whole. After a failed append, -1 when the file could not
+    const std::string& name() const { return name_; }
+    // How many frames the file holds, each whole. After a failed write, -1 when the file could not
     // be cut back (a device or a pipe, say), so that its end may hold part of a frame.
     long whole_frames() const { return whole_frames_; }
 
-    // Bead i's x[i], y[i] and z[i] as the floats xyz[3i], xyz[3i + 1] and xyz[3i + 2], for every i of x.
-    static void to_floats(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
-                          float* xyz);
-    // Appends one frame of natoms atoms, three floats each, and hands it to the system. A frame
-    // whose coordinates the compression cannot hold is not written: TooLarge.
-    static Outcome write(XDRFILE* handle, int step, float time, matrix box, float* xyz, std::size_t natoms,
-                         float precision);
+    // The same conversion, check and write, for a caller that holds its own handle and box.
+    static Outcome write(XDRFILE* handle, const Frame& frame, int step, float time, matrix box, float precision);
 
-    // Whether the compression can hold these coordinates, three floats per atom, at this precision.
+    // Whether the compression can hold the frame's coordinates, as floats, at this precision.
     // Frames of fewer than ten atoms are stored uncompressed and always fit; larger ones fail when a
     // scaled coordinate or the spread of one axis passes the 32-bit range, which xdrfile only warns
     // about while it writes a corrupt frame.
-    static bool fits(const float* xyz, std::size_t natoms, float precision);
+    static bool holds(const Frame& frame, float precision = XtcFile::precision);
 
 private:
-    // write_xtc of the floats, without the range check, and the flush of the frame; false when the
-    // library or the flush fails.
-    static bool write_floats(XDRFILE* handle, int step, float time, matrix box, float* xyz, std::size_t natoms,
-                             float precision);
+    // Bead i's x, y and z as the floats xyz[3i], xyz[3i + 1] and xyz[3i + 2].
+    static void to_floats(const Frame& frame, std::vector<float>& xyz);
+    // write_xtc of the floats and the flush of the frame; false when the library or the flush fails.
+    static bool emit(XDRFILE* handle, int step, float time, matrix box, std::vector<float>& xyz, float precision);
     // Closes the file after a failed write and cuts it back to `whole_bytes_`.
     void cut_back();
 
-    XDRFILE* handle_ = nullptr;
     std::string name_;
-    std::vector<float> xyz_;
+    XDRFILE* handle_ = nullptr;
+    std::vector<float> xyz_; // the floats of a frame, kept for the next one
     long whole_frames_ = 0;
     std::int64_t whole_bytes_ = 0; // where the last whole frame ends
 };

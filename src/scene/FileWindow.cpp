@@ -1,7 +1,7 @@
 #include "scene/FileWindow.h"
 
+#include "os/Interruptible.h"
 #include "scene/RecordScanner.h"
-#include "util/Interruptible.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -40,22 +40,19 @@ bool FileWindow::read_more()
         buffer_ = std::move(larger);
         capacity_ = grown;
     }
-    for (;;) {
-        const std::size_t wanted = std::min(capacity_ - length_, piece);
-        const ssize_t got = pipe_ ? Interruptible::read(fd_, buffer_.get() + length_, wanted)
-                                  : ::read(fd_, buffer_.get() + length_, wanted);
-        // A read that a stop signal ends (a stalled network file system may let it) fails like any
-        // other: the scene is not read.
-        if (got < 0 && errno == EINTR && !Interruptible::stop_signal())
-            continue;
-        if (got <= 0) {
-            failed_ = got < 0;
-            end_of_file_ = true;
-            return false;
-        }
-        length_ += static_cast<std::size_t>(got);
-        return true;
+    const std::size_t wanted = std::min(capacity_ - length_, piece);
+    // A read that a stop signal ends (a stalled network file system may let a file's) fails like
+    // any other: the scene is not read.
+    const ssize_t got = pipe_ ? Interruptible::read(fd_, buffer_.get() + length_, wanted)
+                              : Interruptible::read_file(fd_, buffer_.get() + length_, wanted);
+    if (got <= 0) {
+        failed_ = got < 0;
+        stopped_ = got < 0 && errno == EINTR;
+        end_of_file_ = true;
+        return false;
     }
+    length_ += static_cast<std::size_t>(got);
+    return true;
 }
 
 } // namespace beadcast

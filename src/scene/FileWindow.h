@@ -12,7 +12,7 @@ namespace beadcast {
 class FileWindow {
 public:
     // Starts on another file, open for reading as `fd`; the bytes of the one before are dropped.
-    // A pipe's reads wait for its writer: a stop signal ends them (util/Interruptible).
+    // A pipe's reads wait for its writer: a stop signal ends them (os/Interruptible).
     void reset(int fd, bool pipe = false)
     {
         fd_ = fd;
@@ -21,6 +21,7 @@ public:
         length_ = 0;
         end_of_file_ = false;
         failed_ = false;
+        stopped_ = false;
     }
 
     // The bytes read and not yet parsed. The buffer holds RecordScanner::Padding readable bytes
@@ -30,6 +31,8 @@ public:
     void consume(std::size_t bytes) { start_ += bytes; }
     bool at_end_of_file() const { return end_of_file_; }
     bool failed() const { return failed_; }
+    // Whether the read that failed was ended by a stop signal.
+    bool stopped() const { return stopped_; }
 
     // Moves the unparsed bytes to the front and reads more after them. False when nothing more can
     // come: the end of the file, or a read error.
@@ -44,6 +47,7 @@ private:
     std::size_t length_ = 0;
     bool end_of_file_ = false;
     bool failed_ = false;
+    bool stopped_ = false;
 };
 
 } // namespace beadcast

@@ -5,7 +5,7 @@
 #include "convert/GroFile.h"
 
 #include "TempDir.h"
-#include "scene/Frame.h"
+#include "frame/Frame.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +68,6 @@ TEST(GroFile, EveryBeadLineIsTheOneFprintfGives)
 {
     TempDir dir;
     beadcast::Frame frame;
-    frame.read = true;
     frame.box = {30.0, 30.0, 50.0};
     const std::vector<double> values = coordinates_to_check();
     std::mt19937 random(7);

@@ -2,7 +2,8 @@
 
 #include "SceneText.h"
 #include "TempDir.h"
-#include "scene/ReadPovFile.h"
+#include "frame/Frame.h"
+#include "scene/SceneReader.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,8 @@ namespace {
 std::string snapshot_of(const std::string& scene_text)
 {
     TempDir dir;
-    const beadcast::Frame frame = ReadPovFile(dir.write("scene.pov", scene_text)).TakeFrame();
+    beadcast::Frame frame;
+    beadcast::SceneReader().read(dir.write("scene.pov", scene_text), frame);
     const std::string path = dir.file("out.gro");
     std::FILE* file = std::fopen(path.c_str(), "w");
     EXPECT_TRUE(beadcast::GroFile::write(file, frame));

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "scene/Frame.h"
+#include "frame/Frame.h"
 
 #include <cmath>
 #include <string>
@@ -22,7 +22,19 @@ std::vector<float> frame(std::size_t atoms, float x, float y = 0, float z = 0)
     return xyz;
 }
 
-TEST(XtcFits, RejectsWhatTheCompressionCannotHold)
+// The frame of atoms at these floats, three per atom.
+beadcast::Frame frame_of(const std::vector<float>& xyz)
+{
+    beadcast::Frame frame;
+    for (std::size_t at = 0; at + 2 < xyz.size(); at += 3) {
+        frame.x.push_back(xyz[at]);
+        frame.y.push_back(xyz[at + 1]);
+        frame.z.push_back(xyz[at + 2]);
+    }
+    return frame;
+}
+
+TEST(XtcHolds, RejectsWhatTheCompressionCannotHold)
 {
     // 2^31 - 3 is the largest scaled magnitude; at precision 250 that is about 8.59e6.
     const struct {
@@ -61,7 +73,7 @@ TEST(XtcFits, RejectsWhatTheCompressionCannotHold)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(XtcFile::fits(c.xyz.data(), c.xyz.size() / 3, 250.0f), c.fits);
+        EXPECT_EQ(XtcFile::holds(frame_of(c.xyz), 250.0f), c.fits);
     }
 }
 

@@ -166,6 +166,11 @@ class Case(unittest.TestCase):
     def path(self, name):
         return os.path.join(self.dir, name)
 
+    def convert(self, first=1, last=3, base="out", run_id=1, timeout=600):
+        """Converts frames first to last of run run_id, jump 1, in the case's folder: (output, status)."""
+        return run(["-o", base, "-id", str(run_id), "-b", str(first), "-e", str(last), "-j", "1"], self.dir,
+                   timeout=timeout)
+
     def progress(self, frames):
         """The two progress lines of each (frame, input name)."""
         return "".join("Frame: %d\n%s\n" % (frame, name) for frame, name in frames)

@@ -25,6 +25,67 @@ def record(x, y="1.0", z="1.0", colour="Red}"):
     return "sphere { < %s, %s, %s > 0.35 texture { pigment {color %s } }" % (x, y, z, colour)
 
 
+class FrameFaults(Case):
+    """Frames that cannot be converted are skipped; everything written stays readable."""
+
+    def test_missing_scene_is_skipped_and_steps_have_no_gap(self):
+        make_scenes(self.dir, id=1, first=1, last=4, jump=1, beads=25)
+        os.remove(self.path(scene_name(1, 2)))
+        out, status = self.convert(1, 4)
+        self.assertIn("tarsel.1.con.2000.pov\ntarsel.1.con.2000.pov does not exist \n"
+                      "Frame 2 skipped: no scene was read\nFrame: 3\n", out)
+        self.assertTrue(out.endswith("Converted 3 of 4 frames\n"))
+        self.assertEqual(status, 1)
+        frames = read_xtc(self.path("out.xtc"))
+        self.assertEqual([(f[0], f[1]) for f in frames], [(0, 1.0), (1, 3.0), (2, 4.0)])
+        self.assertFrameMatches(frames[2], 2, 4.0, self.path(scene_name(1, 4)))
+
+    def test_truncated_scene_with_fewer_beads_is_skipped(self):
+        make_scenes(self.dir, id=1, first=1, last=3, jump=1, beads=300)
+        last = self.path(scene_name(1, 3))
+        with open(last, "rb") as handle:
+            text = handle.read()
+        with open(last, "wb") as handle:
+            handle.write(text[: len(text) // 2])
+        _, kept = read_scene(last)
+        out, status = self.convert(1, 3)
+        self.assertIn("Frame 3 skipped: %d beads, but the structure file has 300\n" % len(kept), out)
+        self.assertTrue(out.endswith("Converted 2 of 3 frames\n"))
+        self.assertEqual(status, 1)
+        self.assertEqual(len(read_xtc(self.path("out.xtc"))), 2)
+
+    def test_coordinate_too_large_for_xtc_is_skipped_and_structure_comes_from_next_frame(self):
+        make_scenes(self.dir, id=1, first=1, last=3, jump=1, beads=20)
+        first = self.path(scene_name(1, 1))
+        with open(first) as handle:
+            lines = handle.read().split("\n")
+        lines[30] = "sphere { < 9000000.0, 1.0, 1.0 > 0.35 texture { pigment {color Red} } }"
+        with open(first, "w") as handle:
+            handle.write("\n".join(lines))
+        out, status = self.convert(1, 3)
+        self.assertIn("Frame 1 skipped: a coordinate is too large for the xtc file\nFrame: 2\n", out)
+        self.assertTrue(out.endswith("Converted 2 of 3 frames\n"))
+        self.assertEqual(status, 1)
+        frames = read_xtc(self.path("out.xtc"))
+        self.assertEqual([(f[0], f[1]) for f in frames], [(0, 2.0), (1, 3.0)])
+        with open(self.path("out.gro")) as gro:
+            self.assertEqual(gro.read(), expected_gro(*read_scene(self.path(scene_name(1, 2)))))
+
+    def test_no_frame_converted_creates_no_file_and_leaves_earlier_ones_alone(self):
+        out, status = self.convert(1, 2)
+        self.assertTrue(out.endswith("Frame 2 skipped: no scene was read\nConverted 0 of 2 frames\n"))
+        self.assertEqual(status, 1)
+        self.assertEqual(os.listdir(self.dir), [])
+        earlier = {"out.gro": b"an earlier structure\n", "out.xtc": b"\x00\x00\x07\xcb an earlier trajectory"}
+        for name, content in earlier.items():
+            with open(self.path(name), "wb") as handle:
+                handle.write(content)
+        self.assertEqual(self.convert(1, 2)[1], 1)
+        for name, content in earlier.items():
+            with open(self.path(name), "rb") as handle:
+                self.assertEqual(handle.read(), content)
+
+
 class SeriesCase(Case):
     """Three frames of 20 beads, frames 1 to 3 with jump 1; frame 2 is the one that tests damage."""
 
@@ -38,8 +99,7 @@ class SeriesCase(Case):
         return self.path(scene_name(1, frame))
 
     def convert(self, first=1, last=3, base="out"):
-        return run(["-o", base, "-id", "1", "-b", str(first), "-e", str(last), "-j", "1"], self.dir,
-                   timeout=ENDS_WITHIN)
+        return super().convert(first, last, base, timeout=ENDS_WITHIN)
 
     def edit_record(self, frame, index, x, y, z, colour=None):
         """Writes bead record `index` (file order) of a frame's scene anew with these coordinates
@@ -294,11 +354,14 @@ class XtcLimits(SeriesCase):
 class OutputFaults(SeriesCase):
     """Outputs that cannot be opened or written: reported, the run ends, what was written stays."""
 
-    def test_trajectory_that_cannot_be_opened(self):
-        os.mkdir(self.path("out.xtc"))
-        out, status = self.convert()
-        self.assertEqual(out, BANNER + "Error: cannot open out.xtc for writing\n")
-        self.assertEqual(status, 1)
+    def test_output_that_cannot_be_opened_converts_nothing(self):
+        os.mkdir(self.path("folder.xtc"))
+        for base, unopenable in (("missing/out", "missing/out.gro"), ("folder", "folder.xtc")):
+            with self.subTest(base):
+                out, status = self.convert(base=base)
+                self.assertEqual(out, BANNER + "Error: cannot open %s for writing\n" % unopenable)
+                self.assertEqual(status, 1)
+                self.assertFalse(os.path.exists(self.path(base + ".gro")))
 
     def test_full_disk_for_the_structure_keeps_the_trajectory_frame(self):
         os.symlink("/dev/full", self.path("out.gro"))

@@ -88,42 +88,6 @@ TEST(ReadPovFile, GroupsBeadsByTypeKeepingFileOrderWithinEachType)
 }
 
 // The frame tells a scene without beads from no scene at all, and counts the beads of each type.
-TEST(ReadPovFile, FrameSaysWhetherASceneWasReadAndCountsEachType)
-{
-    TempDir dir;
-    const std::string grouped = SceneText("1, 2, 3")
-                                    .bead("1", "0", "0", "Blue}")
-                                    .bead("2", "0", "0", "Red}")
-                                    .bead("3", "0", "0", "Blue}")
-                                    .bead("4", "0", "0", "White}")
-                                    .str();
-    const struct {
-        const char* label;
-        std::string path;
-        bool read;
-        std::array<double, 3> box;
-        std::vector<int> type;
-        std::array<std::size_t, ReadPovFile::TypeCount> count;
-    } cases[] = {
-        {"no file", dir.file("missing.pov"), false, {0, 0, 0}, {}, {}},
-        {"no records", dir.write("empty.pov", SceneText().str()), true, {30, 30, 50}, {}, {}},
-        {"four beads", dir.write("four.pov", grouped), true, {1, 2, 3}, {0, 4, 4, 12},
-         {1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 1}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        CoutCapture out; // the missing file's message
-        ReadPovFile scene(c.path);
-        const beadcast::Frame frame = scene.TakeFrame();
-        EXPECT_EQ(frame.read, c.read);
-        EXPECT_EQ(frame.box, c.box);
-        EXPECT_EQ(frame.type, c.type);
-        EXPECT_EQ(frame.count, c.count);
-        EXPECT_EQ(frame.x.size(), c.type.size());
-        EXPECT_TRUE(scene.X.empty() && scene.ID.empty()); // the lists moved into the frame
-    }
-}
-
 TEST(ReadPovFile, LayoutOfRecordsDoesNotMatter)
 {
     SceneText one_per_line;
@@ -236,8 +200,9 @@ TEST(ReadPovFile, PunctuationAfterANumberIsLeftForTheNextWord)
 
 TEST(MakeIDList, GivesEachWordItsTypeIndex)
 {
+    // MakeIDList reads no member: a reader of any file will do, here one of a scene without beads.
     TempDir dir;
-    ReadPovFile reader(dir.file("none"));
+    ReadPovFile reader(dir.write("scene.pov", SceneText().str()));
     EXPECT_THAT(reader.MakeIDList({}), IsEmpty());
     EXPECT_THAT(reader.MakeIDList({"Red}", "Orange}", "Yellow}", "Green}", "Blue}", "BlueViolet}", "Violet}", "Cyan}",
                                    "Magenta}", "Gray05}", "Gray10}", "Gray15}", "White}"}),

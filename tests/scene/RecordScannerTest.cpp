@@ -5,6 +5,7 @@
 #include "scene/ReadPovFile.h"
 #include "scene/RecordScanner.h"
 #include "scene/SceneCursor.h"
+#include "scene/SceneReader.h"
 
 #include "ScannerAgreement.h"
 #include "SceneText.h"
@@ -19,8 +20,10 @@
 
 namespace {
 
+using beadcast::Frame;
 using beadcast::RecordScanner;
 using beadcast::SceneCursor;
+using beadcast::SceneReader;
 using scanner_agreement::bits_of;
 
 struct Bead {
@@ -47,7 +50,7 @@ std::vector<Bead> read_word_by_word(const std::string& text)
         return {};
     for (int line = 0; line < 4; ++line)
         cursor.skip_line();
-    std::vector<Bead> by_type[ReadPovFile::TypeCount];
+    std::vector<Bead> by_type[beadcast::type_count];
     for (;;) {
         double x, y, z;
         std::string_view colour;
@@ -165,29 +168,31 @@ std::string scene(std::mt19937_64& random, int most_records = 400)
     return SceneText().str() + text;
 }
 
-void expect_read_as_word_by_word(const TempDir& dir, const std::string& text, ReadPovFile::Workspace& workspace,
+// Read with a reader and a frame kept from scene to scene, as a run reads them.
+void expect_read_as_word_by_word(const TempDir& dir, const std::string& text, SceneReader& reader, Frame& frame,
                                  std::size_t& beads)
 {
     const std::string path = dir.write("scene.pov", text);
-    const ReadPovFile read(path, workspace);
+    reader.read(path, frame);
     std::vector<Bead> got;
-    for (std::size_t bead = 0; bead < read.X.size(); ++bead)
-        got.push_back({bits_of(read.X[bead]), bits_of(read.Y[bead]), bits_of(read.Z[bead]), read.ID[bead]});
+    for (std::size_t bead = 0; bead < frame.beads(); ++bead)
+        got.push_back({bits_of(frame.x[bead]), bits_of(frame.y[bead]), bits_of(frame.z[bead]), frame.type[bead]});
     const std::vector<Bead> expected = read_word_by_word(text);
     ASSERT_EQ(got.size(), expected.size());
     ASSERT_TRUE(got == expected);
     beads += got.size();
 }
 
-TEST(ReadPovFile, RecordsReadAsTheWordByWordReadsReadThem)
+TEST(SceneReader, RecordsReadAsTheWordByWordReadsReadThem)
 {
     TempDir dir;
     std::mt19937_64 random(20261222);
-    ReadPovFile::Workspace workspace;
+    SceneReader reader;
+    Frame frame;
     std::size_t beads = 0;
     for (int case_number = 0; case_number < 2000; ++case_number) {
         SCOPED_TRACE("scene " + std::to_string(case_number));
-        expect_read_as_word_by_word(dir, scene(random), workspace, beads);
+        expect_read_as_word_by_word(dir, scene(random), reader, frame, beads);
         if (HasFatalFailure())
             return;
     }
@@ -233,11 +238,12 @@ TEST(RecordScanner, ColourWordsGiveTheirTypeIndex)
 
 // The file is read in pieces; records that straddle two pieces, and lines, words and white space
 // longer than a piece, read as in one piece.
-TEST(ReadPovFile, LargeScenesReadInPiecesAsInOne)
+TEST(SceneReader, LargeScenesReadInPiecesAsInOne)
 {
     TempDir dir;
     std::mt19937_64 random(5);
-    ReadPovFile::Workspace workspace;
+    SceneReader reader;
+    Frame frame;
     std::size_t beads = 0;
     // Records with no fault in them, so that reading goes on to the end.
     std::string records;
@@ -269,7 +275,7 @@ TEST(ReadPovFile, LargeScenesReadInPiecesAsInOne)
     };
     for (const auto& scene_case : cases) {
         SCOPED_TRACE(scene_case.name);
-        expect_read_as_word_by_word(dir, scene_case.text, workspace, beads);
+        expect_read_as_word_by_word(dir, scene_case.text, reader, frame, beads);
         const ReadPovFile fresh(dir.file("scene.pov"));
         EXPECT_EQ(fresh.X.size(), read_word_by_word(scene_case.text).size());
     }

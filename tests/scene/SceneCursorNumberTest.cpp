@@ -4,6 +4,8 @@
 
 #include "scene/SceneCursor.h"
 
+#include "ScannerAgreement.h"
+
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -16,13 +18,7 @@
 namespace {
 
 using beadcast::SceneCursor;
-
-std::uint64_t bits_of(double value)
-{
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
+using scanner_agreement::bits_of;
 
 std::string digits(std::mt19937_64& random, std::size_t count)
 {

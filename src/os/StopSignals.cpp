@@ -1,6 +1,6 @@
-#include "convert/StopSignals.h"
+#include "os/StopSignals.h"
 
-#include "util/Interruptible.h"
+#include "os/Interruptible.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "util/Interruptible.h"
+#include "os/Interruptible.h"
 
 #include "TempDir.h"
 

@@ -1,4 +1,4 @@
-#include "util/Interruptible.h"
+#include "os/Interruptible.h"
 
 #include <cerrno>
 #include <csetjmp>
@@ -73,6 +73,15 @@ int Interruptible::open(const char* path, int flags)
 ssize_t Interruptible::read(int fd, void* buffer, std::size_t bytes)
 {
     return unless_stopped([fd, buffer, bytes] { return static_cast<long>(::read(fd, buffer, bytes)); });
+}
+
+ssize_t Interruptible::read_file(int fd, void* buffer, std::size_t bytes)
+{
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, bytes);
+        if (!(got < 0 && errno == EINTR) || stop_signal_noted)
+            return got;
+    }
 }
 
 } // namespace beadcast

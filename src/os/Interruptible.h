@@ -25,6 +25,10 @@ public:
     // ::open and ::read, except that they fail with EINTR once a stop has come, and only then.
     static int open(const char* path, int flags);
     static ssize_t read(int fd, void* buffer, std::size_t bytes);
+    // ::read of a file, which never waits for another program: it runs even after a stop has come,
+    // so that the frame under way is finished, and is made again when a signal that asks no stop
+    // ends it. Fails with EINTR when a stop signal ends it.
+    static ssize_t read_file(int fd, void* buffer, std::size_t bytes);
 };
 
 } // namespace beadcast

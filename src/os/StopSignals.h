@@ -6,7 +6,7 @@ namespace beadcast {
 
 // While it lives, SIGINT, SIGTERM and SIGHUP only note that they came, so that a run can finish the
 // frame in progress and close its files whole; a scene whose opening or reading waits (a pipe that
-// nobody writes into) is given up at once, through util/Interruptible. Once one has come, a second
+// nobody writes into) is given up at once, through os/Interruptible. Once one has come, a second
 // ends the process as its default action does. A signal that was ignored when the program
 // started (as nohup and a shell's background jobs ignore some) stays ignored. SIGPIPE is ignored,
 // so that a standard output whose reader has gone shows as a failed write instead of killing the

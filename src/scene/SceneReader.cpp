@@ -1,0 +1,196 @@
+#include "scene/SceneReader.h"
+
+#include "os/FileDescriptor.h"
+#include "os/Interruptible.h"
+#include "scene/RecordScanner.h"
+#include "scene/SceneCursor.h"
+#include "scene/SceneFormat.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <iostream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace beadcast {
+namespace {
+
+// A scene is a regular file, or a pipe that another program writes a scene into. Anything else
+// that opens is none: a folder, or a device such as /dev/zero, whose reading would never end.
+// Also gives the size of a regular file, 0 for a pipe.
+bool is_scene(int fd, std::size_t& size)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode)))
+        return false;
+    size = S_ISREG(info.st_mode) && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+    return true;
+}
+
+// A frame of no bead. Its box stays as read.
+void drop_beads(Frame& frame)
+{
+    frame.x.clear();
+    frame.y.clear();
+    frame.z.clear();
+    frame.type.clear();
+    frame.count = {};
+}
+
+// No frame at all, and the file named unless a stop ended the wait for it.
+ReadOutcome unread(ReadOutcome outcome, const std::string& path, Frame& frame)
+{
+    frame.clear();
+    if (outcome != ReadOutcome::Stopped)
+        std::cout << path << " does not exist \n";
+    return outcome;
+}
+
+} // namespace
+
+ReadOutcome SceneReader::read(const std::string& path, Frame& frame)
+{
+    // The columns keep their length until the records are grouped: the scene before most likely had
+    // as many beads, and their memory is then written once, by the records.
+    frame.box = {};
+    frame.count = {};
+    // A pipe's opening waits for its writer and its reads for what the writer writes, for as long
+    // as the writer takes: a stop signal ends those waits. A file is read to its end, so that the
+    // frame under way is finished first.
+    struct stat named {};
+    const bool pipe = ::stat(path.c_str(), &named) == 0 && S_ISFIFO(named.st_mode);
+    const FileDescriptor file(pipe ? Interruptible::open(path.c_str(), O_RDONLY | O_CLOEXEC)
+                                   : ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0)
+        return unread(pipe && errno == EINTR ? ReadOutcome::Stopped : ReadOutcome::NoScene, path, frame);
+    std::size_t size = 0;
+    if (!is_scene(file.get(), size))
+        return unread(ReadOutcome::NoScene, path, frame);
+    window_.reset(file.get(), pipe);
+    // A file whose reading fails on the way gives no frame at all.
+    if ((!window_.read_more() && window_.failed()) || !parse(frame, size))
+        return unread(window_.stopped() ? ReadOutcome::Stopped : ReadOutcome::Failed, path, frame);
+    return frame.beads() ? ReadOutcome::Read : ReadOutcome::NoBead;
+}
+
+// Every step of the layout is read again with more of the file when it looked as far as the end of
+// what was read, until it fits or the file has ended: the result is that of the whole file.
+bool SceneReader::parse(Frame& frame, std::size_t size)
+{
+    const bool records_follow = read_header(frame);
+    if (window_.failed())
+        return false;
+    if (!records_follow) {
+        drop_beads(frame);
+        return true;
+    }
+    records_.clear();
+    if (counted_) {
+        // The scene before's runs of each type, in the frame's columns.
+        std::size_t beads = 0;
+        for (const std::size_t count : last_count_)
+            beads += count;
+        frame.x.resize(beads);
+        frame.y.resize(beads);
+        frame.z.resize(beads);
+        records_.group_into(frame.x.data(), frame.y.data(), frame.z.data(), last_count_);
+    }
+    read_records(size);
+    if (window_.failed())
+        return false;
+    group_by_type(frame);
+    return true;
+}
+
+bool SceneReader::read_header(Frame& frame)
+{
+    for (;;) {
+        SceneCursor cursor(window_.rest());
+        frame.box = {};
+        const bool records_follow = beadcast::read_header(cursor, frame.box.data());
+        if (!cursor.reached_end() || !window_.read_more()) {
+            window_.consume(static_cast<std::size_t>(cursor.position() - window_.rest().data()));
+            return records_follow;
+        }
+    }
+}
+
+// Records of the usual shape are read many at a time; any other, and the last ones of what was
+// read, word by word. Reading ends at the first record that is cut short or lacks a number, and
+// that record is dropped.
+void SceneReader::read_records(std::size_t size)
+{
+    // Room for as many records as the file can hold, up to four million, taken at once: memory that is
+    // not written to costs nothing, while growing would copy it again and again.
+    records_.reserve(std::min(size / shortest_record + 1, std::size_t{1} << 22));
+    for (;;) {
+        const std::string_view text = window_.rest();
+        const RecordScanner::Result result = RecordScanner::scan(text.data(), text.size(), records_);
+        window_.consume(result.length);
+        if (result.stop == RecordScanner::Stop::EndOfText && !window_.at_end_of_file()) {
+            window_.read_more();
+            continue;
+        }
+        double centre[3];
+        int type;
+        std::size_t length;
+        switch (read_complete_record(window_.rest(), window_.at_end_of_file(), centre, type, length)) {
+        case RecordRead::NeedsMore:
+            window_.read_more();
+            continue;
+        case RecordRead::Failed:
+            return;
+        case RecordRead::Complete:
+            window_.consume(length);
+            records_.append(centre[0], centre[1], centre[2], type);
+        }
+    }
+}
+
+// One stable counting pass: each type's beads start where the smaller types end.
+void SceneReader::group_by_type(Frame& frame)
+{
+    const auto& count = records_.count;
+    frame.count = count;
+    last_count_ = count;
+    counted_ = true;
+    std::array<std::size_t, type_count> next{};
+    for (int type = 1; type < type_count; ++type)
+        next[type] = next[type - 1] + count[type - 1];
+    const std::size_t beads = records_.size();
+    // Placed as they were read, in runs as long as the scene before had; otherwise back in the
+    // columns, before the frame's columns they were placed in change their size.
+    const bool grouped = records_.grouped();
+    if (!grouped)
+        records_.ungroup();
+    frame.x.resize(beads);
+    frame.y.resize(beads);
+    frame.z.resize(beads);
+    frame.type.resize(beads);
+    // Each type's indices are one run.
+    for (int type = 0; type < type_count; ++type)
+        std::fill(frame.type.begin() + static_cast<std::ptrdiff_t>(next[type]),
+                  frame.type.begin() + static_cast<std::ptrdiff_t>(next[type] + count[type]), type);
+    if (grouped)
+        return;
+    const double* const xs = records_.x();
+    const double* const ys = records_.y();
+    const double* const zs = records_.z();
+    const unsigned char* const types = records_.type();
+    // The coordinates go to their places one column at a time: a pass over the whole scene that
+    // scatters into 13 places at once keeps its writes in the cache, one into 39 does not.
+    // The pass that finds each bead's place also takes its x there.
+    slots_.resize(beads);
+    for (std::size_t bead = 0; bead < beads; ++bead) {
+        const auto slot = static_cast<std::uint32_t>(next[types[bead]]++);
+        slots_[bead] = slot;
+        frame.x[slot] = xs[bead];
+    }
+    for (std::size_t bead = 0; bead < beads; ++bead)
+        frame.y[slots_[bead]] = ys[bead];
+    for (std::size_t bead = 0; bead < beads; ++bead)
+        frame.z[slots_[bead]] = zs[bead];
+}
+
+} // namespace beadcast

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "frame/Frame.h"
+#include "frame/ReadOutcome.h"
+#include "scene/FileWindow.h"
+#include "scene/RecordColumns.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace beadcast {
+
+// Reads POV-Ray scene files of the simulation into a frame the caller owns: the box of line 19 and,
+// for every bead record after line 22, its centre and the type index of its colour word, grouped by
+// type index, ascending, and in file order within a type. One reader kept for a whole series keeps
+// its buffers, and the caller's frame its columns, from one scene to the next.
+class SceneReader {
+public:
+    // Fills the frame from the scene file at path, or leaves it empty. A scene that cannot be opened or
+    // read is named on standard output as "PATH does not exist "; a wait that a stop signal ends is
+    // not, since it is no fault of the file's.
+    ReadOutcome read(const std::string& path, Frame& frame);
+
+private:
+    // Everything after opening: false when a read of the file failed.
+    bool parse(Frame& frame, std::size_t size);
+    // Lines 1 to 22 into the frame's box; false when no records follow.
+    bool read_header(Frame& frame);
+    // The records in file order, up to the first that is cut short or lacks a number.
+    void read_records(std::size_t size);
+    // The frame's columns from the records, grouped by type.
+    void group_by_type(Frame& frame);
+
+    FileWindow window_; // the file being read, in a buffer kept for the next one
+    RecordColumns records_; // in file order, before they are grouped by type
+    std::vector<std::uint32_t> slots_; // where each record goes when grouped
+    // How many beads of each type the scene before had, when it was read: the next scene, most
+    // likely the same beads again, is grouped as it is read when it has as many.
+    std::array<std::size_t, type_count> last_count_{};
+    bool counted_ = false;
+};
+
+} // namespace beadcast
