@@ -1,5 +1,6 @@
 #include "os/BackupPolicy.h"
 
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdlib>
@@ -56,13 +57,20 @@ Highest find_highest(const std::string& path)
         highest.number = -1;
         return highest;
     }
-    while (const dirent* entry = ::readdir(entries)) {
+    for (;;) {
+        errno = 0;
+        const dirent* const entry = ::readdir(entries);
+        if (!entry)
+            break;
         const long number = backup_number(entry->d_name, name);
         if (number > highest.number) {
             highest.number = number;
             highest.entry = entry->d_name;
         }
     }
+    // A listing cut short could hide the highest backup.
+    if (errno != 0)
+        highest.number = -1;
     ::closedir(entries);
     return highest;
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <random>
+#include <sstream>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,10 +12,14 @@
 namespace beadcast {
 namespace {
 
-bool exists(const std::string& name)
+// Whether there is a file of the name, when the system can tell: only "no such file" means none.
+enum class Found { Yes, No, Unknown };
+Found look_for(const std::string& name)
 {
     struct stat info {};
-    return ::lstat(name.c_str(), &info) == 0;
+    if (::lstat(name.c_str(), &info) == 0)
+        return Found::Yes;
+    return errno == ENOENT ? Found::No : Found::Unknown;
 }
 
 // Creates an empty file ".NAME.XXXXXX" in the folder of `name`, with the permissions a new
@@ -49,7 +54,7 @@ bool rename_without_replacing(const std::string& from, const std::string& to)
         return true;
     if (errno != EINVAL && errno != ENOSYS)
         return false;
-    return !exists(to) && std::rename(from.c_str(), to.c_str()) == 0;
+    return look_for(to) == Found::No && std::rename(from.c_str(), to.c_str()) == 0;
 }
 
 } // namespace
@@ -76,41 +81,34 @@ std::string Replacement::add(const std::string& name)
 bool Replacement::place(std::ostream& out)
 {
     for (Entry& entry : entries_) {
-        if (!exists(entry.name))
+        const Found earlier = look_for(entry.name);
+        if (earlier == Found::Unknown)
+            return fail(out, "Error: cannot tell whether " + entry.name + " is there");
+        if (earlier == Found::No)
             continue;
         if (policy_.keeps_backups()) {
             const BackupPolicy::Backup backup = policy_.next_backup(entry.name);
-            if (!backup.refusal.empty()) {
-                out << backup.refusal << "\n";
-                undo(out);
-                return false;
-            }
+            if (!backup.refusal.empty())
+                return fail(out, backup.refusal);
             entry.aside = backup.name;
-            if (!rename_without_replacing(entry.name, entry.aside)) {
-                out << "Error: cannot back up " << entry.name << " to " << entry.aside << "\n";
-                undo(out);
-                return false;
-            }
+            if (!rename_without_replacing(entry.name, entry.aside))
+                return fail(out, "Error: cannot back up " + entry.name + " to " + entry.aside);
         } else {
             // Kept under a name of our own until every new file is in place, so that a failure
             // before then can still put it back.
             entry.aside = create_beside(entry.name);
             if (entry.aside.empty() || std::rename(entry.name.c_str(), entry.aside.c_str()) != 0) {
-                out << "Error: cannot replace " << entry.name << "\n";
                 if (!entry.aside.empty())
                     ::unlink(entry.aside.c_str());
-                undo(out);
-                return false;
+                return fail(out, "Error: cannot replace " + entry.name);
             }
         }
         entry.moved_aside = true;
     }
+    // Nothing that came in the meantime is replaced either.
     for (Entry& entry : entries_) {
-        if (std::rename(entry.temporary.c_str(), entry.name.c_str()) != 0) {
-            out << "Error: cannot put the new " << entry.name << " in place\n";
-            undo(out);
-            return false;
-        }
+        if (!rename_without_replacing(entry.temporary, entry.name))
+            return fail(out, "Error: cannot put the new " + entry.name + " in place");
         entry.placed = true;
     }
     for (const Entry& entry : entries_) {
@@ -124,22 +122,19 @@ bool Replacement::place(std::ostream& out)
     return true;
 }
 
+bool Replacement::fail(std::ostream& out, const std::string& reason)
+{
+    std::ostringstream left;
+    out << reason << (undo(left) ? "; no output was changed\n" : "\n") << left.str();
+    return false;
+}
+
 bool Replacement::undo(std::ostream& out)
 {
     bool restored = true;
     for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) {
         if (entry->placed && std::rename(entry->name.c_str(), entry->temporary.c_str()) == 0)
             entry->placed = false;
-        if (entry->placed && !entry->moved_aside) {
-            // The name was free before: it must be again.
-            if (::unlink(entry->name.c_str()) == 0) {
-                entry->placed = false;
-                entry->temporary.clear();
-            } else {
-                out << "Error: the unfinished " << entry->name << " could not be removed\n";
-                restored = false;
-            }
-        }
         if (entry->moved_aside) {
             // Over the new file, if that could not be moved back.
             if (std::rename(entry->aside.c_str(), entry->name.c_str()) == 0) {
@@ -150,6 +145,16 @@ bool Replacement::undo(std::ostream& out)
             } else {
                 out << "Error: the earlier " << entry->name << " could not be put back and stays as "
                     << entry->aside << "\n";
+                restored = false;
+            }
+        }
+        // A new file must not stay beside the other's earlier one, nor alone in a failed run.
+        if (entry->placed) {
+            if (::unlink(entry->name.c_str()) == 0) {
+                entry->placed = false;
+                entry->temporary.clear();
+            } else {
+                out << "Error: the unfinished " << entry->name << " could not be removed\n";
                 restored = false;
             }
         }

@@ -28,7 +28,8 @@ public:
     // Keeps each earlier file of the names as its backup (or removes it), then puts every file
     // added in its place, and says "Backed up NAME to BACKUP" for each backup made. False, after a
     // message that names the file, when a step fails: then every earlier file is back under its
-    // name, except one that could not be moved back, which the message names where it stays.
+    // name ("no output was changed"), except one that could not be moved back, which the message
+    // names where it stays.
     bool place(std::ostream& out);
 
     // Removes the files added and not put in place. False, after a message naming the file left
@@ -42,6 +43,8 @@ private:
         bool moved_aside = false;
         bool placed = false;
     };
+    // Says why a step failed, puts everything back and says whether it could; false.
+    bool fail(std::ostream& out, const std::string& reason);
     // Moves every step done back; false when something could not be put back, after saying where
     // it stays.
     bool undo(std::ostream& out);

@@ -18,6 +18,7 @@ class BackupCase(Case):
     def setUp(self):
         super().setUp()
         self.scenes = self.path("scenes")
+        os.mkdir(self.scenes)
         make_scenes(self.scenes, id=1, first=1, last=FRAMES, jump=1, beads=20, decimals=3, seed=5)
         self.work = self.path("work")
         shutil.copytree(self.scenes, self.work)

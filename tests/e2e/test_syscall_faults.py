@@ -52,8 +52,12 @@ FAULTS = [
     ("rename", "EIO", True, None),
     ("renameat", "EIO", False, None),
     ("renameat2", "EIO", False, None),
-    ("unlink", "EIO", False, ("write", "ENOSPC", True)),
-    ("unlinkat", "EIO", False, ("write", "ENOSPC", True)),
+    ("lseek", "EIO", False, None),
+    ("newfstatat", "EIO", False, None),
+    ("getdents64", "EIO", False, None),
+    ("truncate", "EIO", False, ("write", "ENOSPC", False)),
+    ("unlink", "EIO", False, ("write", "ENOSPC", False)),
+    ("unlinkat", "EIO", False, ("write", "ENOSPC", False)),
 ]
 CALLS = sorted({call for call, _, _, _ in FAULTS})
 
@@ -213,7 +217,7 @@ def own_calls(trace):
             loader_files.add(result)
             continue
         descriptor = arguments.split(",")[0].strip()
-        if call in ("read", "close") and descriptor in loader_files:
+        if call in ("read", "close", "newfstatat") and descriptor in loader_files:
             if call == "close":
                 loader_files.discard(descriptor)
             continue

@@ -140,12 +140,13 @@ TEST(Replacement, AFailedStepPutsEveryNameBackAsItWas)
         // The structure file's backup is made, then the trajectory's is refused.
         {"the limit reached for the second file", "1", false,
          "Error: cannot back up out.xtc: GMX_MAXBACKUP allows 1 backup, and #out.xtc.1# is there already (remove old "
-         "backups, raise GMX_MAXBACKUP, or set it to -1 to overwrite)\n"},
+         "backups, raise GMX_MAXBACKUP, or set it to -1 to overwrite); no output was changed\n"},
         {"no number", "many", false,
-         "Error: GMX_MAXBACKUP is \"many\", not a number of backups (a count, or -1 to overwrite without a backup)\n"},
+         "Error: GMX_MAXBACKUP is \"many\", not a number of backups (a count, or -1 to overwrite without a backup); no "
+         "output was changed\n"},
         // Both backups made and the structure file in place when the trajectory cannot follow.
-        {"the second file cannot be put in place", nullptr, true, "Error: cannot put the new out.xtc in place\n"},
-        {"the same without backups", "-1", true, "Error: cannot put the new out.xtc in place\n"},
+        {"the second file cannot be put in place", nullptr, true, "Error: cannot put the new out.xtc in place; no output was changed\n"},
+        {"the same without backups", "-1", true, "Error: cannot put the new out.xtc in place; no output was changed\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
