@@ -96,14 +96,18 @@ XtcFile::Outcome OutputFiles::append(const Frame& frame, int step, float time)
     if (!started_)
         return start(frame, step, time);
     const XtcFile::Outcome outcome = xtc_.write(frame, step, time);
-    if (outcome == XtcFile::Outcome::Failed) {
-        std::cout << "Error: writing " << xtc_.name() << " failed";
-        // The file was cut back to its last whole frame, where it could be.
-        if (const long frames = xtc_.whole_frames(); frames >= 0)
-            std::cout << "; it holds " << frames << (frames == 1 ? " whole frame" : " whole frames");
-        std::cout << "\n";
-    }
+    if (outcome == XtcFile::Outcome::Failed)
+        report_trajectory_failure();
     return outcome;
+}
+
+void OutputFiles::report_trajectory_failure() const
+{
+    std::cout << "Error: writing " << xtc_.name() << " failed";
+    // The file was cut back to its last whole frame, where it could be.
+    if (const long frames = xtc_.whole_frames(); frames >= 0)
+        std::cout << "; it holds " << frames << (frames == 1 ? " whole frame" : " whole frames");
+    std::cout << "\n";
 }
 
 XtcFile::Outcome OutputFiles::start(const Frame& frame, int step, float time)
@@ -136,11 +140,7 @@ XtcFile::Outcome OutputFiles::start(const Frame& frame, int step, float time)
     default:
         if (new_xtc)
             return abandon(xtc_.name(), true);
-        // In place, as it always was: cut back to no frame, where it could be.
-        std::cout << "Error: writing " << xtc_.name() << " failed";
-        if (xtc_.whole_frames() >= 0)
-            std::cout << "; it holds 0 whole frames";
-        std::cout << "\n";
+        report_trajectory_failure(); // written in place, as it always was
         replacement_.discard(std::cout);
         return XtcFile::Outcome::Failed;
     }

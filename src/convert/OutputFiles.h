@@ -37,6 +37,8 @@ public:
 private:
     // The first frame, in both files, and the files put in place.
     XtcFile::Outcome start(const Frame& frame, int step, float time);
+    // "Error: writing NAME failed" for the trajectory, with the whole frames it holds where known.
+    void report_trajectory_failure() const;
     // Ends a start that failed in the named file: the temporary files go, and the message says so.
     XtcFile::Outcome abandon(const std::string& name, bool outputs_untouched);
 
