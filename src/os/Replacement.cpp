@@ -1,7 +1,11 @@
 #include "os/Replacement.h"
 
+#include "os/FileDescriptor.h"
+
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <random>
 #include <sstream>
 
@@ -27,7 +31,9 @@ Found look_for(const std::string& name)
 std::string create_beside(const std::string& name)
 {
     static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static std::minstd_rand pick(std::random_device{}());
+    // Names that differ from run to run; one that is taken all the same is tried again.
+    static std::minstd_rand pick(static_cast<std::uint_fast32_t>(::getpid()) * 2654435761u +
+                                 static_cast<std::uint_fast32_t>(std::time(nullptr)));
     const auto slash = name.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : name.substr(0, slash + 1);
     const std::string own = name.substr(folder.size());
@@ -35,11 +41,8 @@ std::string create_beside(const std::string& name)
         std::string candidate = folder + "." + own + ".";
         for (int letter = 0; letter < 6; ++letter)
             candidate += letters[pick() % (sizeof letters - 1)];
-        const int descriptor = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor >= 0) {
-            ::close(descriptor);
+        if (FileDescriptor(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)).get() >= 0)
             return candidate;
-        }
         if (errno != EEXIST)
             break;
     }
