@@ -20,7 +20,7 @@ try {
   const view = await startView(base);
   hooks.after(() => stopView(view));
   const browser = await launchBrowser(hooks);
-  const { page, problems } = await openView(browser, view.url, { width: 960, height: 600 });
+  const { page, problems } = await openView(browser, view.url, { width: 960, height: 720 });
   for (const resno of hidden) {
     await page.click("#types input[data-resno='" + resno + "']");
   }

@@ -229,6 +229,20 @@ describe("starting and stopping", () => {
     }
   });
 
+  it("gives the run's two files their own names, escaped, for the page to name what it saves", async () => {
+    const folder = temporaryFolder(hooks);
+    const cases = [["run7", "run7"], ['run 7; "ü"', "run%207%3B%20%22%C3%BC%22"]];
+    for (const [name, escaped] of cases) {
+      const { base } = convertedSeries(folder, name, { frames: 1, beads: 20 });
+      const view = await startView(base + ".gro");
+      const served = await Promise.all(["/run.gro", "/run.xtc", "/"].map((target) => request(view.port, target)));
+      await stopView(view);
+      assert.equal(served[0].headers["content-disposition"], "inline; filename*=UTF-8''" + escaped + ".gro", name);
+      assert.equal(served[1].headers["content-disposition"], "inline; filename*=UTF-8''" + escaped + ".xtc", name);
+      assert.equal(served[2].headers["content-disposition"], undefined, name);
+    }
+  });
+
   it("--port takes the port asked for", async () => {
     const folder = temporaryFolder(hooks);
     const { base } = convertedSeries(folder, "run", { frames: 1, beads: 20 });

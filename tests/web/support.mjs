@@ -197,11 +197,27 @@ export function spheres(page) {
 // page of its own.
 export async function screenshotPixels(browser, page, selector = "#viewport") {
   const png = await (await page.$(selector)).screenshot({ encoding: "base64" });
+  const { width, height, rgb } = await decodePng(browser, Buffer.from(png, "base64"));
+  const rows = [];
+  for (let y = 0; y < height; ++y) {
+    const row = [];
+    for (let x = 0; x < width; ++x) {
+      const i = 3 * (y * width + x);
+      row.push([rgb[i], rgb[i + 1], rgb[i + 2]]);
+    }
+    rows.push(row);
+  }
+  return rows;
+}
+
+// A PNG (its bytes) decoded by the browser in a page of its own: its size and its pixels, three
+// bytes each, row by row.
+export async function decodePng(browser, bytes) {
   const decoder = await browser.newPage();
   try {
-    return await decoder.evaluate(async (data) => {
+    const { width, height, data } = await decoder.evaluate(async (png) => {
       const image = new Image();
-      image.src = "data:image/png;base64," + data;
+      image.src = "data:image/png;base64," + png;
       await image.decode();
       const canvas = document.createElement("canvas");
       canvas.width = image.width;
@@ -209,18 +225,58 @@ export async function screenshotPixels(browser, page, selector = "#viewport") {
       const context = canvas.getContext("2d");
       context.drawImage(image, 0, 0);
       const rgba = context.getImageData(0, 0, image.width, image.height).data;
-      const rows = [];
-      for (let y = 0; y < image.height; ++y) {
-        const row = [];
-        for (let x = 0; x < image.width; ++x) {
-          const i = 4 * (y * image.width + x);
-          row.push([rgba[i], rgba[i + 1], rgba[i + 2]]);
-        }
-        rows.push(row);
+      const rgb = new Uint8Array((rgba.length / 4) * 3);
+      for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
+        rgb[j] = rgba[i];
+        rgb[j + 1] = rgba[i + 1];
+        rgb[j + 2] = rgba[i + 2];
       }
-      return rows;
-    }, png);
+      // Base64 in pieces: one call with every byte as an argument would overflow the stack.
+      let text = "";
+      for (let i = 0; i < rgb.length; i += 0x8000) text += String.fromCharCode(...rgb.subarray(i, i + 0x8000));
+      return { width: image.width, height: image.height, data: btoa(text) };
+    }, Buffer.from(bytes).toString("base64"));
+    return { width, height, rgb: Buffer.from(data, "base64") };
   } finally {
     await decoder.close();
   }
+}
+
+// The browser's downloads, kept in a folder of their own: next() resolves with the next download
+// that completes, its name as the page gave it and its bytes.
+export async function downloads(t, browser) {
+  const folder = temporaryFolder(t);
+  const session = await browser.target().createCDPSession();
+  const started = new Map(); // guid -> the name the page gave
+  const done = [];
+  const waiting = [];
+  session.on("Browser.downloadWillBegin", (event) => started.set(event.guid, event.suggestedFilename));
+  session.on("Browser.downloadProgress", (event) => {
+    if (event.state !== "completed" && event.state !== "canceled") return;
+    const name = started.get(event.guid);
+    const result = event.state === "completed"
+      ? { name, bytes: readFileSync(path.join(folder, event.guid)) }
+      : { name, canceled: true };
+    if (waiting.length) waiting.shift()(result);
+    else done.push(result);
+  });
+  // Each download is saved under its guid, so that two of one name never meet.
+  await session.send("Browser.setDownloadBehavior", { behavior: "allowAndName", downloadPath: folder,
+                                                      eventsEnabled: true });
+  return {
+    next({ timeoutMs = 120000 } = {}) {
+      if (done.length) return Promise.resolve(done.shift());
+      return new Promise((resolve, reject) => {
+        const take = (result) => {
+          clearTimeout(timer);
+          resolve(result);
+        };
+        const timer = setTimeout(() => {
+          waiting.splice(waiting.indexOf(take), 1);
+          reject(new Error("no download completed in " + timeoutMs / 1000 + " s"));
+        }, timeoutMs);
+        waiting.push(take);
+      });
+    },
+  };
 }

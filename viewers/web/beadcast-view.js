@@ -1,6 +1,8 @@
 // A beadcast run in the browser: run.gro names the beads, run.xtc holds every frame. Each bead type
 // is one sphere representation of NGL in the colour its scenes drew it in, switched on and off from
-// the legend; the frame slider and the player step through the trajectory.
+// the legend; the frame slider and the player step through the trajectory. Beside the legend, the
+// number density of every type shown across the box; the view saves as a picture or a movie, the
+// profile as CSV, each named after the run.
 //
 // Coordinates come from the trajectory alone, the first frame included (it is the structure file's
 // frame). NGL's .gro reader takes its field widths from the last number of the first atom line,
@@ -15,6 +17,18 @@ const ANGSTROM_PER_UNIT = 10;
 const BEAD_RADIUS = 0.35;
 // Time a frame stays on screen while playing.
 const PLAY_INTERVAL_MS = 250;
+// A movie shows every trajectory frame for as long, whatever the time the view took to draw it.
+const MOVIE_FRAME_MS = 100;
+// Enough for thousands of small spheres to stay sharp at 10 frames a second.
+const MOVIE_BITS_PER_SECOND = 8e6;
+// The codecs a movie is written in, the first the browser records taken.
+const MOVIE_TYPES = ["video/webm;codecs=vp9", "video/webm;codecs=vp8", "video/webm;codecs=av1", "video/webm"];
+// The saved picture is this many times the view's size on the screen, each of its pixels the mean
+// of four, for a slide.
+const PICTURE_FACTOR = 2;
+// The profile's bins along the box's edge.
+const PROFILE_BINS = 100;
+const AXES = ["x", "y", "z"];
 
 // Residue number N is the N-th colour word of the scenes, in the RGB that POV-Ray's colors.inc
 // declares for it, as in viewers/beadcast.pml and viewers/beadcast.vmd. Residue 13 stands for
@@ -58,13 +72,39 @@ function say(text, failed = false) {
   element("status").classList.toggle("failed", failed);
 }
 
-async function fetchBlob(name) {
+async function fetchFile(name) {
   const response = await fetch(name, { cache: "no-store" });
   if (!response.ok) {
     throw new Error("cannot load " + name + ": " + response.status + " " + response.statusText);
   }
-  return response.blob();
+  return { blob: await response.blob(), name: servedName(response.headers.get("Content-Disposition")) };
 }
+
+// The file's own name, as beadcast-view gives it beside the path it serves it under
+// (filename*=UTF-8''escaped); null when it gives none.
+function servedName(disposition) {
+  const escaped = /filename\*\s*=\s*UTF-8''([^;\s]+)/i.exec(disposition || "");
+  try {
+    return escaped ? decodeURIComponent(escaped[1]) : null;
+  } catch {
+    return null;
+  }
+}
+
+// Hands a file to the browser's downloads under the name given.
+function download(blob, name) {
+  const link = document.createElement("a");
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  link.style.display = "none";
+  document.body.append(link);
+  link.click();
+  link.remove();
+  // The download reads the blob after the click returns; a minute is ample for it to start.
+  setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+}
+
+const wait = (ms) => new Promise((done) => setTimeout(done, ms));
 
 // The twelve edges of the box whose three edge vectors (Angstrom) are the rows of box, from the
 // origin, as the scenes draw them.
@@ -85,26 +125,171 @@ function boxShape(box) {
   return shape;
 }
 
+// The view draws its beads on a clear canvas over the page's background (NGL would give its own
+// background colour a linear-light darkening); a picture or a movie frame lays them on the same.
+function onBackground(context, beads) {
+  context.fillStyle = BACKGROUND;
+  context.fillRect(0, 0, context.canvas.width, context.canvas.height);
+  context.drawImage(beads, 0, 0);
+}
+
 function sameBox(one, other) {
   return one.length === other.length && Array.prototype.every.call(one, (value, i) => value === other[i]);
 }
 
+// The number density of every bead type along one axis, for one frame: PROFILE_BINS bins from 0 to
+// the box's edge along the axis, each coordinate wrapped into the box first, in beads per cubic scene
+// unit. A bin holds the beads from its lower edge up to, and without, its upper one. Coordinates and
+// box are NGL's (Angstrom, in float32); typeOf[bead] is the bead's index in BEAD_TYPES, -1 for none.
+// The trajectory holds each coordinate as a whole number of 1/precision units (precision 0: as a
+// float) and the box in float32 scene units; both are taken back to those numbers, and the bins are
+// counted on them exactly: with precision 250 and a box of 30, one bead in 75 lies on a bin's edge,
+// which float arithmetic would put on either side. beadcast's boxes are rectangular (the scenes give
+// three edge lengths): the edges are the box's diagonal. Returns null for a box without volume.
+export function densityProfile(coordinates, box, typeOf, axis, precision) {
+  const edges = [0, 1, 2].map((a) => Math.fround(box[4 * a] / ANGSTROM_PER_UNIT));
+  const length = edges[axis];
+  const across = edges[(axis + 1) % 3] * edges[(axis + 2) % 3];
+  if (!(length > 0 && across > 0 && Number.isFinite(length * across))) return null;
+  // In units of 1/precision the coordinates are whole numbers and the box a float32 times a whole
+  // number: wrapping them and comparing them with the edges is exact in doubles.
+  const scale = precision > 0 ? precision : 1;
+  const onGrid = precision > 0 ? Math.round : (value) => value;
+  const span = length * scale;
+  const counts = BEAD_TYPES.map(() => new Uint32Array(PROFILE_BINS));
+  for (let bead = 0, beads = typeOf.length; bead < beads; ++bead) {
+    const type = typeOf[bead];
+    if (type < 0) continue;
+    let position = onGrid((coordinates[3 * bead + axis] / ANGSTROM_PER_UNIT) * scale);
+    position -= span * Math.floor(position / span);
+    const bin = Math.floor((position * PROFILE_BINS) / span);
+    // Off the grid, a float a rounding short of a whole box below 0 wraps onto the far edge itself.
+    if (bin >= PROFILE_BINS) ++counts[type][PROFILE_BINS - 1];
+    else if (bin >= 0) ++counts[type][bin];
+  }
+  const width = length / PROFILE_BINS;
+  const perBead = 1 / (width * across);
+  return {
+    axis,
+    length,
+    centres: Array.from({ length: PROFILE_BINS }, (_, bin) => (bin + 0.5) * width),
+    densities: counts.map((bins) => Float64Array.from(bins, (count) => count * perBead)),
+  };
+}
+
+// The precision of the trajectory's first frame (its coordinates are whole numbers of 1/precision
+// units), read from the frame's header; 0 where the frame holds its coordinates as floats, as an
+// .xtc frame of 9 atoms or fewer does.
+async function xtcPrecision(blob) {
+  const header = new DataView(await blob.slice(0, 60).arrayBuffer());
+  if (header.byteLength < 60 || header.getInt32(52) <= 9) return 0;
+  const precision = header.getFloat32(56);
+  return Number.isFinite(precision) && precision > 0 ? precision : 0;
+}
+
+// The profile as CSV for the types given (BEAD_TYPES entries, in the legend's order): the axis and
+// the colour words, then one row per bin, its centre and each density, to 4 decimals.
+export function profileCsv(profile, types) {
+  const rows = [[AXES[profile.axis], ...types.map((type) => type.word)].join(",")];
+  profile.centres.forEach((centre, bin) => {
+    rows.push([centre, ...types.map((type) => profile.densities[type.resno - 1][bin])]
+      .map((value) => value.toFixed(4)).join(","));
+  });
+  return rows.join("\n") + "\n";
+}
+
+// A round number at or above value, for the top of the plot: 1, 2, 2.5 or 5 times a power of ten.
+function roundUp(value) {
+  if (!(value > 0)) return 1;
+  const power = Math.pow(10, Math.floor(Math.log10(value)));
+  for (const step of [1, 2, 2.5, 5, 10]) {
+    if (step * power >= value * (1 - 1e-9)) return step * power;
+  }
+  return 10 * power;
+}
+
+// Numbers on the plot's axes, as short as they can be.
+const tickText = (value) => String(Number(value.toPrecision(3)));
+
+const SVG = "http://www.w3.org/2000/svg";
+function svgElement(name, attributes = {}, text = null) {
+  const node = document.createElementNS(SVG, name);
+  for (const [key, value] of Object.entries(attributes)) node.setAttribute(key, String(value));
+  if (text !== null) node.textContent = text;
+  return node;
+}
+
+// The plot's frame in its own units (the SVG's viewBox): the curves fill the inner rectangle.
+const PLOT = { width: 260, height: 176, left: 38, right: 14, top: 8, bottom: 34 };
+
+// Draws one line per type given, in its scene colour, on the axes of the profile, into svg.
+function drawProfile(svg, profile, types) {
+  svg.replaceChildren();
+  const inner = { x: PLOT.left, y: PLOT.top, width: PLOT.width - PLOT.left - PLOT.right,
+                  height: PLOT.height - PLOT.top - PLOT.bottom };
+  svg.append(svgElement("rect", { class: "plot-area", x: inner.x, y: inner.y, width: inner.width, height: inner.height }));
+  if (!profile) {
+    svg.append(svgElement("text", { x: inner.x + inner.width / 2, y: inner.y + inner.height / 2, "text-anchor": "middle" },
+                          "The box has no volume"));
+    return;
+  }
+  let highest = 0;
+  for (const type of types) {
+    for (const density of profile.densities[type.resno - 1]) highest = Math.max(highest, density);
+  }
+  const top = roundUp(highest);
+  const x = (position) => inner.x + (inner.width * position) / profile.length;
+  const y = (density) => inner.y + inner.height * (1 - density / top);
+  const axisName = AXES[profile.axis];
+  for (const fraction of [0, 0.5, 1]) {
+    const at = x(fraction * profile.length);
+    svg.append(svgElement("line", { class: "tick", x1: at, x2: at, y1: inner.y + inner.height, y2: inner.y + inner.height + 4 }));
+    svg.append(svgElement("text", { x: at, y: inner.y + inner.height + 14, "text-anchor": "middle" },
+                          tickText(fraction * profile.length)));
+    const level = y(fraction * top);
+    svg.append(svgElement("line", { class: "tick", x1: inner.x - 4, x2: inner.x, y1: level, y2: level }));
+    svg.append(svgElement("text", { x: inner.x - 6, y: level + 3.5, "text-anchor": "end" }, tickText(fraction * top)));
+  }
+  svg.append(svgElement("text", { class: "axis-label", x: inner.x + inner.width / 2, y: PLOT.height - 4, "text-anchor": "middle" },
+                        axisName + " (scene units)"));
+  svg.append(svgElement("text", { class: "axis-label", transform: "rotate(-90)", x: -(inner.y + inner.height / 2), y: 10,
+                                  "text-anchor": "middle" }, "beads per unit³"));
+  for (const type of types) {
+    const points = profile.centres.map((centre, bin) =>
+      x(centre).toFixed(2) + "," + y(profile.densities[type.resno - 1][bin]).toFixed(2)).join(" ");
+    svg.append(svgElement("polyline", { class: "curve", points, stroke: cssColour(type.rgb), "data-resno": type.resno }));
+  }
+  svg.setAttribute("aria-label", "Number density of " + (types.map((type) => type.word).join(", ") || "no type") +
+                   " along " + axisName + ", 0 to " + tickText(profile.length) + " scene units, up to " +
+                   tickText(top) + " beads per cubic unit");
+}
+
 class View {
-  constructor(stage, component, frames) {
+  constructor(stage, component, frames, { runName, precision }) {
     this.stage = stage;
     this.component = component;
     this.frames = frames;
+    this.runName = runName;
+    this.precision = precision;
     this.frameCount = frames.coordinates.length;
     this.representations = new Map(); // residue number -> NGL representation
     this.counts = new Map(); // residue number -> beads
     this.boxComponent = null;
     this.boxShown = null;
     this.timer = null;
+    this.typeOf = null; // bead -> index in BEAD_TYPES, -1 for none
+    this.axis = 2; // the profile's axis, z first: across a membrane that lies in x and y
+    this.profile = null; // the profile of the frame shown along this.axis
+    this.recording = null; // the movie under way
   }
 
   show() {
     const structure = this.component.structure;
-    structure.eachAtom((atom) => this.counts.set(atom.resno, (this.counts.get(atom.resno) || 0) + 1));
+    this.typeOf = new Int8Array(structure.atomCount).fill(-1);
+    structure.eachAtom((atom) => {
+      this.counts.set(atom.resno, (this.counts.get(atom.resno) || 0) + 1);
+      if (atom.resno >= 1 && atom.resno <= BEAD_TYPES.length) this.typeOf[atom.index] = atom.resno - 1;
+    });
     // The structure's own coordinates give way to the trajectory's first frame before anything is drawn.
     structure.updatePosition(this.frames.coordinates[0]);
     const legend = element("types");
@@ -147,7 +332,10 @@ class View {
     box.type = "checkbox";
     box.checked = true;
     box.dataset.resno = String(type.resno);
-    box.addEventListener("change", () => representation.setVisibility(box.checked));
+    box.addEventListener("change", () => {
+      representation.setVisibility(box.checked);
+      this.showProfile();
+    });
     const swatch = document.createElement("span");
     swatch.className = "swatch";
     swatch.style.background = cssColour(type.rgb);
@@ -176,16 +364,30 @@ class View {
     element("pause").addEventListener("click", () => this.pause());
     element("whole-box").addEventListener("click", () => this.wholeBox());
     element("whole-box").disabled = false;
+    for (const button of document.querySelectorAll("#profile-axes button")) {
+      button.addEventListener("click", () => this.chooseAxis(AXES.indexOf(button.dataset.axis)));
+      button.disabled = false;
+    }
+    element("save-profile").addEventListener("click", () => this.saveProfile());
+    element("save-profile").disabled = false;
+    element("save-picture").addEventListener("click", () => this.savePicture());
+    element("save-picture").disabled = false;
+    this.movieType = typeof MediaRecorder === "undefined" || !HTMLCanvasElement.prototype.captureStream ? undefined
+      : MOVIE_TYPES.find((type) => MediaRecorder.isTypeSupported(type));
+    element("record-movie").addEventListener("click", () => this.recordOrStop());
+    element("record-movie").disabled = !this.movieType;
+    if (!this.movieType) element("recording").textContent = "This browser cannot record a WebM video.";
     this.playing(false);
   }
 
   playing(on) {
-    element("play").disabled = on || this.frameCount < 2;
+    const recording = this.recording !== null;
+    element("play").disabled = on || recording || this.frameCount < 2;
     element("pause").disabled = !on;
   }
 
   play() {
-    if (this.timer !== null || this.frameCount < 2) return;
+    if (this.timer !== null || this.recording !== null || this.frameCount < 2) return;
     this.playing(true);
     this.timer = setInterval(() => {
       this.trajectory.setFrame((this.trajectory.trajectory.currentFrame + 1) % this.frameCount);
@@ -206,6 +408,163 @@ class View {
     const time = this.frames.times[frame];
     element("frame-time").textContent = time === undefined ? "–" : String(Number(time.toPrecision(6)));
     this.drawBox(this.frames.boxes[frame]);
+    this.profile = null;
+    this.showProfile();
+  }
+
+  currentFrame() {
+    return Math.max(0, this.trajectory.trajectory.currentFrame);
+  }
+
+  // The types switched on, in the legend's order.
+  shownTypes() {
+    return BEAD_TYPES.filter((type) => this.representations.has(type.resno) &&
+                                       this.representations.get(type.resno).visible);
+  }
+
+  showProfile() {
+    const frame = this.currentFrame();
+    if (this.profile === null) {
+      this.profile = densityProfile(this.frames.coordinates[frame], this.frames.boxes[frame], this.typeOf, this.axis,
+                                    this.precision) ||
+        { axis: this.axis, empty: true };
+    }
+    drawProfile(element("profile-plot"), this.profile.empty ? null : this.profile, this.shownTypes());
+    element("profile-frame").textContent = String(frame + 1);
+    element("save-profile").disabled = Boolean(this.profile.empty);
+  }
+
+  chooseAxis(axis) {
+    if (axis < 0) return;
+    this.axis = axis;
+    for (const button of document.querySelectorAll("#profile-axes button")) {
+      button.setAttribute("aria-pressed", String(button.dataset.axis === AXES[axis]));
+    }
+    this.profile = null;
+    this.showProfile();
+  }
+
+  saveProfile() {
+    if (!this.profile || this.profile.empty) return;
+    download(new Blob([profileCsv(this.profile, this.shownTypes())], { type: "text/csv" }),
+             this.runName + "-frame" + (this.currentFrame() + 1) + "-density-" + AXES[this.axis] + ".csv");
+  }
+
+  // The view as it stands, at PICTURE_FACTOR times its size on the screen, as a PNG.
+  async savePicture() {
+    this.pause();
+    const button = element("save-picture");
+    button.disabled = true;
+    const name = this.runName + "-frame" + (this.currentFrame() + 1) + ".png";
+    try {
+      const drawn = await this.stage.makeImage({ factor: PICTURE_FACTOR, antialias: true, trim: false,
+                                                 transparent: true });
+      const beads = await createImageBitmap(drawn);
+      const canvas = document.createElement("canvas");
+      canvas.width = beads.width;
+      canvas.height = beads.height;
+      onBackground(canvas.getContext("2d"), beads);
+      beads.close();
+      const picture = await new Promise((done) => canvas.toBlob(done, "image/png"));
+      if (!picture) throw new Error("the browser made no PNG of " + canvas.width + " × " + canvas.height);
+      download(picture, name);
+    } catch (error) {
+      say("The picture could not be made: " + (error.message || error), true);
+    } finally {
+      button.disabled = this.recording !== null;
+    }
+  }
+
+  recordOrStop() {
+    if (this.recording) {
+      this.recording.stopAsked = true;
+      element("record-movie").disabled = true;
+      return;
+    }
+    this.recordMovie().catch((error) => {
+      element("recording").textContent = "The movie could not be recorded: " + (error.message || error);
+      element("recording").classList.add("failed");
+    });
+  }
+
+  // Plays the run once from the first frame to the last, the view as it stands, into a WebM
+  // movie of one video frame per trajectory frame, MOVIE_FRAME_MS each. The recorder is paused
+  // while the view draws the next frame, so that however long that takes, the movie's rate stays
+  // steady. Stopped midway, the movie holds the frames recorded so far.
+  async recordMovie() {
+    this.pause();
+    const frameBefore = this.currentFrame();
+    const viewer = this.stage.viewer;
+    const source = viewer.renderer.domElement;
+    // Video encoders take even sizes.
+    const canvas = document.createElement("canvas");
+    canvas.width = Math.max(2, source.width - (source.width % 2));
+    canvas.height = Math.max(2, source.height - (source.height % 2));
+    const context = canvas.getContext("2d");
+    const track = canvas.captureStream(0).getVideoTracks()[0];
+    const recorder = new MediaRecorder(new MediaStream([track]),
+                                       { mimeType: this.movieType, videoBitsPerSecond: MOVIE_BITS_PER_SECOND });
+    const pieces = [];
+    recorder.addEventListener("dataavailable", (event) => {
+      if (event.data.size) pieces.push(event.data);
+    });
+    // A recorder that fails stops too; the failure is told once the recording has ended.
+    let failure = null;
+    recorder.addEventListener("error", (event) => (failure = event.error || new Error("the recorder failed")));
+    const finished = new Promise((resolve) => recorder.addEventListener("stop", resolve));
+    this.recording = { stopAsked: false };
+    this.recordingControls(true);
+    const said = element("recording");
+    said.classList.remove("failed");
+    let recorded = 0;
+    try {
+      for (let frame = 0; frame < this.frameCount && !this.recording.stopAsked && !failure; ++frame) {
+        said.textContent = "Recording frame " + (frame + 1) + " of " + this.frameCount;
+        // The view draws the frame once, as it would on the screen, and its picture is copied
+        // as soon as it is drawn: the view's own canvas keeps it only until the browser shows it.
+        await new Promise((copied) => {
+          viewer.signals.rendered.addOnce(() => {
+            onBackground(context, source);
+            copied();
+          });
+          this.trajectory.setFrame(frame);
+          viewer.requestRender();
+        });
+        if (frame === 0) recorder.start();
+        else recorder.resume();
+        track.requestFrame();
+        recorded = frame + 1;
+        await wait(MOVIE_FRAME_MS);
+        recorder.pause();
+      }
+      if (recorder.state !== "inactive") recorder.stop();
+      // A recorder that started ends with a stop, whether asked for or after a failure.
+      if (recorded > 0) await finished;
+      if (failure) throw failure;
+    } finally {
+      track.stop();
+      const stopped = this.recording.stopAsked;
+      this.recording = null;
+      this.recordingControls(false);
+      this.trajectory.setFrame(frameBefore);
+      if (recorded > 0 && pieces.length && !failure) {
+        const movie = new Blob(pieces, { type: recorder.mimeType || "video/webm" });
+        const name = this.runName + ".webm";
+        download(movie, name);
+        said.textContent = (stopped ? "Stopped after frame " + recorded + " of " + this.frameCount + ": saved "
+                                    : "Saved ") + name + ", " + recorded + (recorded === 1 ? " frame" : " frames") +
+          " at " + 1000 / MOVIE_FRAME_MS + " a second, " + (movie.size / 1e6).toFixed(1) + " MB";
+      }
+    }
+  }
+
+  // While a movie records, the frame is the recording's: the slider, the player and the picture wait.
+  recordingControls(on) {
+    element("record-movie").textContent = on ? "Stop recording" : "Record movie";
+    element("record-movie").disabled = false;
+    element("frame").disabled = on;
+    element("save-picture").disabled = on;
+    this.playing(false);
   }
 
   drawBox(box) {
@@ -263,9 +622,9 @@ function sceneCamera() {
 async function start() {
   const stage = new NGL.Stage("viewport", { backgroundColor: BACKGROUND, cameraFov: CAMERA_FOV, tooltip: false });
   window.addEventListener("resize", () => stage.handleResize());
-  const [groBlob, xtcBlob] = await Promise.all([fetchBlob("run.gro"), fetchBlob("run.xtc")]);
-  const component = await stage.loadFile(groBlob, { ext: "gro", name: "run.gro" });
-  const frames = await NGL.autoLoad(xtcBlob, { ext: "xtc", name: "run.xtc" });
+  const [gro, xtc] = await Promise.all([fetchFile("run.gro"), fetchFile("run.xtc")]);
+  const component = await stage.loadFile(gro.blob, { ext: "gro", name: "run.gro" });
+  const frames = await NGL.autoLoad(xtc.blob, { ext: "xtc", name: "run.xtc" });
   const atoms = component.structure.atomCount;
   if (frames.coordinates.length === 0) throw new Error("run.xtc holds no frame");
   frames.coordinates.forEach((coordinates, frame) => {
@@ -274,7 +633,9 @@ async function start() {
                       " beads, but run.gro has " + atoms);
     }
   });
-  const view = new View(stage, component, frames);
+  // Pictures, movies and profiles are named after the run, as beadcast-view names its files.
+  const runName = (gro.name || "").replace(/\.gro$/, "") || "run";
+  const view = new View(stage, component, frames, { runName, precision: await xtcPrecision(xtc.blob) });
   view.show();
   if (!element("status").classList.contains("failed")) {
     say(atoms + " beads in " + view.representations.size + " types, " + view.frameCount +
