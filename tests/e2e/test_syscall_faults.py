@@ -34,32 +34,38 @@ OUTPUTS = (BASE + ".gro", BASE + ".xtc")
 ENDS_WITHIN = 60
 
 # The faults: the call, the error it returns, and whether it keeps failing from the N-th call on;
-# then, for a fault that only a failed run meets (the removal of what it had begun), the fault
-# that makes the run fail first, at each of its N.
+# then, for a fault that only a failed run meets (the putting back or removal of what it had
+# begun), the fault that makes the run fail first, at each of its N; last, GMX_MAXBACKUP, where
+# the run keeps no backup.
 FAULTS = [
-    ("write", "ENOSPC", False, None),
-    ("write", "ENOSPC", True, None),
-    ("write", "EIO", False, None),
-    ("write", "EIO", True, None),
-    ("read", "EIO", False, None),
-    ("read", "EIO", True, None),
-    ("close", "EIO", False, None),
-    ("openat", "EACCES", False, None),
-    ("openat", "EMFILE", False, None),
-    ("openat", "EMFILE", True, None),
-    # Whichever of them the C library makes; from then on, the putting back fails too.
-    ("rename", "EIO", False, None),
-    ("rename", "EIO", True, None),
-    ("renameat", "EIO", False, None),
-    ("renameat2", "EIO", False, None),
-    ("lseek", "EIO", False, None),
-    ("newfstatat", "EIO", False, None),
-    ("getdents64", "EIO", False, None),
-    ("truncate", "EIO", False, ("write", "ENOSPC", False)),
-    ("unlink", "EIO", False, ("write", "ENOSPC", False)),
-    ("unlinkat", "EIO", False, ("write", "ENOSPC", False)),
+    ("write", "ENOSPC", False, None, None),
+    ("write", "ENOSPC", True, None, None),
+    ("write", "EIO", False, None, None),
+    ("write", "EIO", True, None, None),
+    ("read", "EIO", False, None, None),
+    ("read", "EIO", True, None, None),
+    ("close", "EIO", False, None, None),
+    ("openat", "EACCES", False, None, None),
+    ("openat", "EMFILE", False, None, None),
+    ("openat", "EMFILE", True, None, None),
+    # Whichever of them the C library makes.
+    ("rename", "EIO", False, None, None),
+    ("renameat", "EIO", False, None, None),
+    ("renameat2", "EIO", False, None, None),
+    ("rename", "EIO", True, ("renameat2", "EIO", False), None),
+    ("lseek", "EIO", False, None, None),
+    ("newfstatat", "EIO", False, None, None),
+    ("getdents64", "EIO", False, None, None),
+    ("truncate", "EIO", False, ("write", "ENOSPC", False), None),
+    ("unlink", "EIO", False, ("write", "ENOSPC", False), None),
+    ("unlinkat", "EIO", False, ("write", "ENOSPC", False), None),
+    ("write", "ENOSPC", True, None, "-1"),
+    ("rename", "EIO", False, None, "-1"),
+    ("renameat2", "EIO", False, None, "-1"),
+    ("rename", "EIO", True, ("renameat2", "EIO", False), "-1"),
+    ("unlink", "EIO", False, None, "-1"),
 ]
-CALLS = sorted({call for call, _, _, _ in FAULTS})
+CALLS = sorted({row[0] for row in FAULTS})
 
 # What can go wrong in one run, in the order of the table's columns.
 CRASHED = "crashed"
@@ -142,9 +148,9 @@ class Reference:
             at += len(frame)
         return numbers
 
-    def faults(self, before, after, status, out, errors):
+    def faults(self, before, after, status, out, errors, backups=True):
         """What went wrong in a run that found the folder `before` and left it `after`, having
-        printed `out`."""
+        printed `out`; without backups, a run that wrote a frame may replace the earlier outputs."""
         found = set()
         if status is None:
             found.add(HUNG)
@@ -167,12 +173,15 @@ class Reference:
             found.add(CUT_GRO)  # the earlier structure beside new frames names other beads
         if any(after.get(name, (None, b"?"))[1] == b"" for name in OUTPUTS):
             found.add(EMPTY)
+        named = set()
         for name in OUTPUTS:
             kept = [file for file, (_, content) in after.items()
                     if (file == name or backups_of(name).match(file)) and content == self.earlier[name]]
-            if not kept:
+            told = [file for file, (_, content) in after.items() if content == self.earlier[name] and file in out]
+            if told and not kept:
+                named.add(NAMED)
+            elif not kept and not (frames and not backups):
                 found.add(REPLACED if frames else LOST)
-        named = set()
         if not frames and after != before:
             changed = {name for name in set(before) | set(after) if before.get(name) != after.get(name)}
             if all(name in out for name in changed):
@@ -225,14 +234,18 @@ def own_calls(trace):
     return own
 
 
-def calls_of(reference, folder, injections):
-    """own_calls of a run over the earlier outputs with these injections."""
+def variables(maxbackup):
+    return environment(**({"GMX_MAXBACKUP": maxbackup} if maxbackup else {}))
+
+
+def calls_of(reference, folder, injections, maxbackup):
+    """own_calls of a run over the earlier outputs with these injections and GMX_MAXBACKUP."""
     where = tempfile.mkdtemp(dir=folder)
     reference.lay_out(os.path.join(where, "run"))
     log = os.path.join(where, "trace.log")
     subprocess.run(strace_words(log, injections) + [BEADCAST] + WORDS, cwd=os.path.join(where, "run"),
                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                   timeout=ENDS_WITHIN, env=environment())
+                   timeout=ENDS_WITHIN, env=variables(maxbackup))
     with open(log) as handle:
         own = own_calls(handle.read())
     shutil.rmtree(where)
@@ -241,17 +254,17 @@ def calls_of(reference, folder, injections):
 
 def fault_runs(reference, folder):
     """Every run of the table as (row of FAULTS, injections)."""
-    clean = calls_of(reference, folder, ())
+    clean = {maxbackup: calls_of(reference, folder, (), maxbackup) for maxbackup in {row[4] for row in FAULTS}}
     runs = []
     for row in FAULTS:
-        call, error, from_then_on, first = row
+        call, error, from_then_on, first, maxbackup = row
         if first is None:
-            runs += [(row, ((call, error, from_then_on, nth),)) for nth in clean[call]]
+            runs += [(row, ((call, error, from_then_on, nth),)) for nth in clean[maxbackup][call]]
             continue
-        for at in clean[first[0]]:
+        for at in clean[maxbackup][first[0]]:
             failing = (first + (at,),)
             runs += [(row, ((call, error, from_then_on, nth),) + failing)
-                     for nth in calls_of(reference, folder, failing)[call]]
+                     for nth in calls_of(reference, folder, failing, maxbackup)[call]]
     return runs
 
 
@@ -263,20 +276,22 @@ def label_of(injections):
 def run_with_fault(reference, folder, fault):
     """One run with the fault's injections; returns the fault, whether each was made, what went
     wrong, what was left where the message says, and (status, output, standard error)."""
-    _, injections = fault
-    where = os.path.join(folder, re.sub(r"[^A-Za-z0-9=+]+", "-", label_of(injections)))
+    row, injections = fault
+    maxbackup = row[4]
+    where = os.path.join(folder, re.sub(r"[^A-Za-z0-9=+]+", "-", label_of(injections) + " " + (maxbackup or "")))
     before = reference.lay_out(where)
     log = where + ".log"
     words = strace_words(log, injections) + [BEADCAST] + WORDS
     try:
         done = subprocess.run(words, cwd=where, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, timeout=ENDS_WITHIN, env=environment())
+                              stderr=subprocess.PIPE, timeout=ENDS_WITHIN, env=variables(maxbackup))
         status, errors, out = done.returncode, done.stderr.decode("latin-1"), done.stdout.decode("latin-1")
     except subprocess.TimeoutExpired:
         status, errors, out = None, "", ""
     with open(log) as handle:
-        injected = handle.read().count("(INJECTED)") >= len(injections)
-    found, named = reference.faults(before, read_folder(where), status, out, errors)
+        # The fault of the row; the one that makes the run fail first may come after it or never.
+        injected = re.search(r"^%s\(.*\(INJECTED\)$" % injections[0][0], handle.read(), re.MULTILINE) is not None
+    found, named = reference.faults(before, read_folder(where), status, out, errors, backups=not maxbackup)
     if not found:
         shutil.rmtree(where)
         os.remove(log)
@@ -305,10 +320,12 @@ def table_text(results):
                                          " | ".join(str(count) for count in counts))
 
     for fault_row in FAULTS:
-        call, error, from_then_on, first = fault_row
+        call, error, from_then_on, first, maxbackup = fault_row
         when = "N+" if from_then_on else "N"
         if first:
             when += ", after %s %s N%s" % (first[0], first[1], "+" if first[2] else "")
+        if maxbackup:
+            when += ", GMX_MAXBACKUP=%s" % maxbackup
         chosen = [found | named for (r, _), _, found, named, _ in results if r == fault_row]
         lines.append(row("`%s` | %s | %s" % (call, error, when), chosen))
     lines.append(row("all | |", [found | named for _, _, found, named, _ in results]))
@@ -316,7 +333,8 @@ def table_text(results):
 
 
 @unittest.skipIf(os.environ.get("BEADCAST_SANITIZED"),
-                 "the sanitizers' runtime makes calls of its own (it reads /proc) that the faults would hit")
+                 "the sanitizers' runtime makes calls of its own (it probes memory with write and reads /proc) "
+                 "that the faults would hit, and their leak checker cannot run under ptrace")
 class SystemCallFaults(Case):
     """The whole table; each run that goes wrong is named with its call, error, N and output."""
 
