@@ -15,12 +15,12 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-build_packages=(cmake g++ make patch python3-mdanalysis)
-test_packages=(googletest libgtest-dev libgmock-dev gromacs python3-mdtraj python3-pymol tcl povray povray-includes)
+build_packages=(cmake g++ make patch python3-mdanalysis libdeflate-dev libzstd-dev)
+test_packages=(googletest libgtest-dev libgmock-dev gromacs python3-mdtraj python3-pymol tcl povray povray-includes gzip zstd)
 picture_packages=(python3-pymol povray povray-includes)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 valgrind_packages=(valgrind)
-bench_packages=(time python3 libbenchmark-dev)
+bench_packages=(time python3 libbenchmark-dev zlib1g-dev gzip zstd)
 web_packages=(chromium ffmpeg)
 fuzz_targets=(scene_reader record_scanner scene_number index_reader keyword_lookup command_line xtc_compression)
 

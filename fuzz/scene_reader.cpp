@@ -6,11 +6,20 @@
 // the reader takes a file in pieces of 64 KiB, the same scene with its first line (which is
 // skipped) made longer, so that the first piece ends at a point of the input chosen by the input's
 // first byte, must read the same again.
+//
+// Kept compressed, the same scene must read the same once more: compressed whole, as gzip and as
+// zstd, and as two members or frames split where the input's first byte says. With a byte flipped
+// where its last byte says, the file is Damaged or reads the same still (a flag no reader needs).
+// And the input itself as a gzip or zstd file, any bytes: it is Damaged with a reason, or reads
+// as its inflated text written plain does.
 
 #include "Require.h"
 #include "ScratchFile.h"
 #include "scene/ReadPovFile.h"
 #include "scene/SceneReader.h"
+
+#include <libdeflate.h>
+#include <zstd.h>
 
 #include <algorithm>
 #include <array>
@@ -20,6 +29,31 @@
 #include <vector>
 
 namespace {
+
+using beadcast::Compression;
+using beadcast::ReadOutcome;
+using Bytes = std::vector<std::uint8_t>;
+
+// The bytes as one gzip member or zstd frame, appended to `out`.
+void compress(const std::uint8_t* data, std::size_t size, Compression kind, Bytes& out)
+{
+    static libdeflate_compressor* const gzip = libdeflate_alloc_compressor(1);
+    static ZSTD_CCtx* const zstd = [] {
+        ZSTD_CCtx* context = ZSTD_createCCtx();
+        ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 1);
+        return context;
+    }();
+    const std::size_t start = out.size();
+    if (kind == Compression::Gzip) {
+        out.resize(start + libdeflate_gzip_compress_bound(gzip, size));
+        out.resize(start + libdeflate_gzip_compress(gzip, data, size, out.data() + start, out.size() - start));
+    } else {
+        out.resize(start + ZSTD_compressBound(size));
+        const std::size_t length = ZSTD_compress2(zstd, out.data() + start, out.size() - start, data, size);
+        FUZZ_REQUIRE(!ZSTD_isError(length));
+        out.resize(start + length);
+    }
+}
 
 bool all_finite(const std::vector<double>& values)
 {
@@ -71,5 +105,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     padded.insert(padded.end(), data, data + size);
     scene.write(padded.data(), padded.size());
     FUZZ_REQUIRE(same_as_fresh(fresh, kept.read(scene.path(), frame), frame));
+
+    static const ScratchFile packed("packed");
+    static Bytes file;
+    const std::size_t split = size ? data[0] * size / 256 : 0;
+    for (const Compression kind : {Compression::Gzip, Compression::Zstd}) {
+        file.clear();
+        compress(data, size, kind, file);
+        packed.write(file.data(), file.size());
+        FUZZ_REQUIRE(same_as_fresh(fresh, kept.read(packed.path(), kind, frame), frame));
+        file.clear();
+        compress(data, split, kind, file);
+        compress(data + split, size - split, kind, file);
+        packed.write(file.data(), file.size());
+        FUZZ_REQUIRE(same_as_fresh(fresh, kept.read(packed.path(), kind, frame), frame));
+        file[size ? data[size - 1] * file.size() / 256 : 0] ^= 0x20;
+        packed.write(file.data(), file.size());
+        const ReadOutcome outcome = kept.read(packed.path(), kind, frame);
+        FUZZ_REQUIRE(outcome == ReadOutcome::Damaged ? frame.beads() == 0 && !kept.damage().empty()
+                                                     : same_as_fresh(fresh, outcome, frame));
+    }
+
+    static beadcast::Inflater inflater;
+    static const ScratchFile text("text");
+    for (const Compression kind : {Compression::Gzip, Compression::Zstd}) {
+        scene.write(data, size);
+        const ReadOutcome outcome = kept.read(scene.path(), kind, frame);
+        const bool whole = inflater.inflate(data, size, kind) == beadcast::Inflation::Whole;
+        FUZZ_REQUIRE(whole == (outcome != ReadOutcome::Damaged));
+        if (!whole) {
+            FUZZ_REQUIRE(frame.beads() == 0 && !kept.damage().empty());
+            continue;
+        }
+        text.write(reinterpret_cast<const std::uint8_t*>(inflater.text().data()), inflater.text().size());
+        FUZZ_REQUIRE(same_as_fresh(ReadPovFile(text.path()), outcome, frame));
+    }
     return 0;
 }

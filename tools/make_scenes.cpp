@@ -4,7 +4,7 @@
 //
 //   beadcast-make-scenes [--dir D] [--id RUN] [--first F] [--last L] [--jump J] [--beads N]
 //                        [--decimals K] [--box X,Y,Z] [--seed S] [--unknown WORD] [--digits]
-//                        [--system random|bilayer]
+//                        [--system random|bilayer] [--compress gz|zst]
 //   beadcast-make-scenes --help
 //
 // The random system (the default) places every bead anywhere in the box, anew in each frame, each
@@ -14,6 +14,8 @@
 //
 // File names follow the converter's: "tarsel." RUN ".con." (F*J in "%g" form) "000.pov"; with
 // --digits the number is written in plain digits, as a simulation that counts steps writes it.
+// With --compress each scene is written compressed, under its name with ".gz" or ".zst" appended,
+// as `gzip` and `zstd` write it at their default levels (zstd with its checksum).
 //
 // The header is a POV-Ray scene of its own: a camera and lights placed from the box, and the box's
 // twelve edges, so that "povray SCENE" shows the beads in their box. The reader skips the header,
@@ -30,6 +32,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <libdeflate.h>
+#include <zstd.h>
 
 #include "bilayer.h"
 #include "frame/BeadTypes.h"
@@ -51,6 +56,7 @@ struct Options {
     std::string unknown = "White}";
     bool digits = false;
     bool bilayer = false;
+    std::string compress; // empty, "gz" or "zst"
 };
 
 [[noreturn]] void usage(const char* why)
@@ -74,9 +80,33 @@ struct Options {
                "  --unknown WORD   colour word of the thirteenth type, closing brace included (default White})\n"
                "  --digits         the number in the file names in plain digits instead of %g form\n"
                "  --system KIND    random (default: beads anywhere, anew each frame) or bilayer (chains in solvent)\n"
+               "  --compress KIND  write each scene compressed, gz or zst, its name with .gz or .zst appended\n"
                "  --help           this list\n",
                stdout);
     std::exit(0);
+}
+
+// The scene as gzip (level 6, gzip's default) or zstd (level 3, zstd's default, with the checksum
+// that the zstd program writes).
+const std::string& compressed(const std::string& text, const std::string& kind)
+{
+    static std::string out;
+    if (kind == "gz") {
+        static libdeflate_compressor* const compressor = libdeflate_alloc_compressor(6);
+        out.resize(libdeflate_gzip_compress_bound(compressor, text.size()));
+        out.resize(libdeflate_gzip_compress(compressor, text.data(), text.size(), out.data(), out.size()));
+    } else {
+        static ZSTD_CCtx* const context = ZSTD_createCCtx();
+        ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 1);
+        out.resize(ZSTD_compressBound(text.size()));
+        const std::size_t length = ZSTD_compress2(context, out.data(), out.size(), text.data(), text.size());
+        out.resize(ZSTD_isError(length) ? 0 : length);
+    }
+    if (out.empty()) {
+        std::fprintf(stderr, "beadcast-make-scenes: cannot compress a scene\n");
+        std::exit(1);
+    }
+    return out;
 }
 
 Options parse(int argc, char** argv)
@@ -112,7 +142,11 @@ Options parse(int argc, char** argv)
                 usage("--system takes random or bilayer");
             o.bilayer = kind == "bilayer";
         }
-        else if (word == "--decimals")
+        else if (word == "--compress") {
+            o.compress = value();
+            if (o.compress != "gz" && o.compress != "zst")
+                usage("--compress takes gz or zst");
+        } else if (word == "--decimals")
             o.decimals = std::atoi(value());
         else if (word == "--seed")
             o.seed = std::strtoull(value(), nullptr, 10);
@@ -332,9 +366,11 @@ int main(int argc, char** argv)
         }
         text += "}\n";
 
-        std::FILE* file = std::fopen(name.c_str(), "wb");
-        if (!file || std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fclose(file) != 0) {
-            std::fprintf(stderr, "beadcast-make-scenes: cannot write %s\n", name.c_str());
+        const std::string& bytes = o.compress.empty() ? text : compressed(text, o.compress);
+        const std::string file_name = o.compress.empty() ? name : name + "." + o.compress;
+        std::FILE* file = std::fopen(file_name.c_str(), "wb");
+        if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fclose(file) != 0) {
+            std::fprintf(stderr, "beadcast-make-scenes: cannot write %s\n", file_name.c_str());
             return 1;
         }
     }

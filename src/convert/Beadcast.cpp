@@ -13,6 +13,7 @@
 #include <charconv>
 #include <csignal>
 #include <cstdio>
+#include <initializer_list>
 #include <iostream>
 #include <utility>
 
@@ -32,6 +33,13 @@ bool file_exists(const std::string& name)
 {
     struct stat info {};
     return ::stat(name.c_str(), &info) == 0;
+}
+
+// A scene kept compressed is a regular file: a pipe is read only as a plain scene.
+bool regular_file_exists(const std::string& name)
+{
+    struct stat info {};
+    return ::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // Whether the range holds a frame; says so when it does not. A reversed range is a slip of the
@@ -63,10 +71,10 @@ enum class Step { Joined, Skipped, Failed };
 
 // Appends the frame to the trajectory, or says why it is skipped. Failed when the run cannot go
 // on, the error said.
-Step convert_frame(ReadOutcome outcome, const Frame& frame, std::int64_t number, int step, FrameRules& rules,
-                   OutputFiles& outputs)
+Step convert_frame(ReadOutcome outcome, const Frame& frame, const SceneReader& reader, std::int64_t number, int step,
+                   FrameRules& rules, OutputFiles& outputs)
 {
-    std::string refusal = rules.refusal(outcome, frame);
+    std::string refusal = rules.refusal(outcome, frame, reader.damage());
     if (refusal.empty()) {
         switch (outputs.append(frame, step, static_cast<float>(number))) {
         case XtcFile::Outcome::Written:
@@ -116,7 +124,7 @@ RunEnd convert_range(const std::string& run_id, int first_frame, int last_frame,
             end.signal = StopSignals::received();
             return end;
         }
-        switch (convert_frame(outcome, frame, number, end.converted, rules, outputs)) {
+        switch (convert_frame(outcome, frame, reader, number, end.converted, rules, outputs)) {
         case Step::Joined:
             ++end.converted;
             break;
@@ -180,10 +188,18 @@ std::string Beadcast::SceneName(Nfunction& convert, const std::string& run, std:
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
     const std::string plain(digits, end);
-    if (plain != general && !file_exists(name)) {
-        std::string plain_name = "tarsel." + run + ".con." + plain + "000.pov";
-        if (file_exists(plain_name))
-            return plain_name;
+    if (file_exists(name))
+        return name;
+    const std::string plain_name = "tarsel." + run + ".con." + plain + "000.pov";
+    if (plain != general && file_exists(plain_name))
+        return plain_name;
+    // A plain scene always wins over a compressed one, and gzip over zstd.
+    for (const std::string* base : std::initializer_list<const std::string*>{&name, &plain_name}) {
+        if (base == &plain_name && plain == general)
+            break;
+        for (const char* compressed : {".gz", ".zst"})
+            if (regular_file_exists(*base + compressed))
+                return *base + compressed;
     }
     return name;
 }

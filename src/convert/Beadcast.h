@@ -32,7 +32,9 @@ public:
 
     // The input file name of a frame: "tarsel." + run + ".con." + (frame * jump) in "%g" form +
     // "000.pov". When no such file exists and the plain digits of frame * jump read differently,
-    // the name with the plain digits is taken if that file exists.
+    // the name with the plain digits is taken if that file exists. When neither exists, the first
+    // of these that is a regular file: the first name + ".gz", + ".zst", the plain-digit one + ".gz",
+    // + ".zst". Otherwise the first name.
     static std::string SceneName(Nfunction& convert, const std::string& run, std::int64_t frame, std::int64_t jump);
 
     using FrameResult = beadcast::XtcFile::Outcome;

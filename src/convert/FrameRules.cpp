@@ -2,8 +2,10 @@
 
 namespace beadcast {
 
-std::string FrameRules::refusal(ReadOutcome outcome, const Frame& frame) const
+std::string FrameRules::refusal(ReadOutcome outcome, const Frame& frame, std::string_view damage) const
 {
+    if (outcome == ReadOutcome::Damaged && !damage.empty())
+        return std::string(damage);
     if (outcome != ReadOutcome::Read && outcome != ReadOutcome::NoBead)
         return "no scene was read";
     if (outcome == ReadOutcome::NoBead || frame.beads() == 0)

@@ -9,6 +9,7 @@ enum class ReadOutcome {
     NoBead,  // the file is a scene, but no bead record could be read from it
     NoScene, // the file does not exist, cannot be opened, or is no scene (a folder, a device)
     Failed,  // a read of the file failed on the way
+    Damaged, // a compressed file that does not inflate whole: the reader says what is wrong with it
     Stopped, // a stop signal ended a wait for the file (a pipe that nobody writes into)
 };
 

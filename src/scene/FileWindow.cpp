@@ -39,6 +39,7 @@ bool FileWindow::read_more()
             std::memcpy(larger.get(), buffer_.get(), length_);
         buffer_ = std::move(larger);
         capacity_ = grown;
+        text_ = buffer_.get();
     }
     const std::size_t wanted = std::min(capacity_ - length_, piece);
     // A read that a stop signal ends (a stalled network file system may let a file's) fails like

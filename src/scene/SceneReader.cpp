@@ -28,6 +28,16 @@ bool is_scene(int fd, std::size_t& size)
     return true;
 }
 
+// The compression that a scene's name says it is kept in: ".gz" or ".zst" appended to it.
+bool compression_of(const std::string& path, Compression& kind)
+{
+    const auto ends_with = [&](std::string_view end) {
+        return path.size() >= end.size() && path.compare(path.size() - end.size(), end.size(), end) == 0;
+    };
+    kind = ends_with(".gz") ? Compression::Gzip : Compression::Zstd;
+    return ends_with(".gz") || ends_with(".zst");
+}
+
 // A frame of no bead. Its box stays as read.
 void drop_beads(Frame& frame)
 {
@@ -49,12 +59,17 @@ ReadOutcome unread(ReadOutcome outcome, const std::string& path, Frame& frame)
 
 } // namespace
 
+SceneReader::SceneReader() : inflater_(RecordScanner::Padding) {}
+
 ReadOutcome SceneReader::read(const std::string& path, Frame& frame)
 {
     // The columns keep their length until the records are grouped: the scene before most likely had
     // as many beads, and their memory is then written once, by the records.
     frame.box = {};
     frame.count = {};
+    Compression kind;
+    if (compression_of(path, kind))
+        return read(path, kind, frame);
     // A pipe's opening waits for its writer and its reads for what the writer writes, for as long
     // as the writer takes: a stop signal ends those waits. A file is read to its end, so that the
     // frame under way is finished first.
@@ -71,6 +86,30 @@ ReadOutcome SceneReader::read(const std::string& path, Frame& frame)
     // A file whose reading fails on the way gives no frame at all.
     if ((!window_.read_more() && window_.failed()) || !parse(frame, size))
         return unread(window_.stopped() ? ReadOutcome::Stopped : ReadOutcome::Failed, path, frame);
+    return frame.beads() ? ReadOutcome::Read : ReadOutcome::NoBead;
+}
+
+// Only a regular file is inflated: a pipe or a device under a compressed name is no scene, since
+// it would be read to its end before any of it is used.
+ReadOutcome SceneReader::read(const std::string& path, Compression kind, Frame& frame)
+{
+    frame.box = {};
+    frame.count = {};
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat info {};
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return unread(ReadOutcome::NoScene, path, frame);
+    const Inflation inflation = inflater_.inflate(file.get(), kind);
+    if (inflation == Inflation::ReadFailed)
+        return unread(errno == EINTR ? ReadOutcome::Stopped : ReadOutcome::Failed, path, frame);
+    if (inflation != Inflation::Whole) {
+        frame.clear();
+        damage_ = path + " " + Inflater::describe(inflation, kind, static_cast<std::size_t>(info.st_size));
+        return ReadOutcome::Damaged;
+    }
+    const std::string_view text = inflater_.text();
+    window_.reset(text);
+    parse(frame, text.size());
     return frame.beads() ? ReadOutcome::Read : ReadOutcome::NoBead;
 }
 

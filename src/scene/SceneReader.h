@@ -2,6 +2,7 @@
 
 #include "frame/Frame.h"
 #include "frame/ReadOutcome.h"
+#include "inflate/Inflater.h"
 #include "scene/FileWindow.h"
 #include "scene/RecordColumns.h"
 
@@ -19,10 +20,19 @@ namespace beadcast {
 // its buffers, and the caller's frame its columns, from one scene to the next.
 class SceneReader {
 public:
+    SceneReader();
+
     // Fills the frame from the scene file at path, or leaves it empty. A scene that cannot be opened or
     // read is named on standard output as "PATH does not exist "; a wait that a stop signal ends is
     // not, since it is no fault of the file's.
+    // A path that ends in ".gz" or ".zst" names a scene kept compressed, a regular file that is
+    // inflated whole in memory and then read as its plain text would be; one that does not inflate
+    // whole is Damaged, and damage() says what is wrong with it.
     ReadOutcome read(const std::string& path, Frame& frame);
+    // The file at path as kept in `kind`, whatever its name says.
+    ReadOutcome read(const std::string& path, Compression kind, Frame& frame);
+    // After a Damaged read: the path and what is wrong with it ("PATH is not a whole gzip stream").
+    const std::string& damage() const { return damage_; }
 
 private:
     // Everything after opening: false when a read of the file failed.
@@ -35,6 +45,8 @@ private:
     void group_by_type(Frame& frame);
 
     FileWindow window_; // the file being read, in a buffer kept for the next one
+    Inflater inflater_; // a compressed file's text, in a buffer kept for the next one
+    std::string damage_;
     RecordColumns records_; // in file order, before they are grouped by type
     std::vector<std::uint32_t> slots_; // where each record goes when grouped
     // How many beads of each type the scene before had, when it was read: the next scene, most

@@ -52,6 +52,8 @@ TEST(FrameRules, TheFirstRuleThatAppliesNamesTheSkip)
     } cases[] = {
         {"no scene", ReadOutcome::NoScene, unread, "no scene was read"},
         {"a failed read", ReadOutcome::Failed, unread, "no scene was read"},
+        // What the reader said is wrong with a compressed file.
+        {"a damaged file", ReadOutcome::Damaged, unread, "s.pov.gz is not a whole gzip stream"},
         {"no bead", ReadOutcome::NoBead, frame_of({}), "no bead was read"},
         {"the same beads", ReadOutcome::Read, frame_of(structure), ""},
         {"one bead more", ReadOutcome::Read, frame_of({0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 12}),
@@ -73,7 +75,7 @@ TEST(FrameRules, TheFirstRuleThatAppliesNamesTheSkip)
     rules.joined(frame_of(structure));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(rules.refusal(c.outcome, c.frame), c.refusal);
+        EXPECT_EQ(rules.refusal(c.outcome, c.frame, "s.pov.gz is not a whole gzip stream"), c.refusal);
         EXPECT_EQ(XtcFile::holds(c.frame), c.held);
     }
 }

@@ -7,6 +7,7 @@ import os
 import random
 import re
 import resource
+import subprocess
 import threading
 import unittest
 
@@ -521,6 +522,9 @@ class Memcheck(SeriesCase):
 
     def test_conversion_under_memcheck(self):
         make_scenes(self.dir, id=1, first=1, last=6, jump=1, beads=3000, decimals=3, seed=9)
+        # Both inflaters: frame 1 kept as zstd, frame 2 as gzip.
+        for frame, program in ((1, "zstd"), (2, "gzip")):
+            subprocess.run([program, "-q", "--rm" if program == "zstd" else "-f", self.scene(frame)], check=True)
         out, status = self.memcheck(["-o", "clean", "-id", "1", "-b", "1", "-e", "3", "-j", "1"])
         self.assertEqual(status, 0)
         self.assertEqual(len(read_xtc(self.path("clean.xtc"))), 3)
@@ -531,9 +535,12 @@ class Memcheck(SeriesCase):
         with open(self.scene(4), "wb") as handle:
             handle.write(text[: len(text) // 2])
         self.edit_record(5, 10, "1.0", "1e30", "1.0")
+        with open(self.scene(7) + ".gz", "wb") as handle:
+            handle.write(subprocess.run(["gzip", "-c"], input=text, stdout=subprocess.PIPE, check=True).stdout[:5000])
         out, status = self.memcheck(["-o", "faulty", "-id", "1", "-b", "1", "-e", "7", "-j", "1"])
         for message in ("Frame 3 skipped: no scene was read", "Frame 4 skipped: ", "Frame 5 skipped: a coordinate",
-                        "Frame 7 skipped: no scene was read", "Converted 3 of 7 frames"):
+                        "Frame 7 skipped: %s.gz is not a whole gzip stream" % scene_name(1, 7),
+                        "Converted 3 of 7 frames"):
             self.assertIn(message, out)
         self.assertEqual(status, 1)
         frames = read_xtc(self.path("faulty.xtc"))

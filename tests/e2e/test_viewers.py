@@ -344,7 +344,7 @@ class SceneGenerator(Case):
         named = re.search(r"beadcast-make-scenes` writes such series \(([^)]*)\)", readme).group(1)
         self.assertEqual(sorted(re.findall(r"--[a-z]+", named)), sorted(listed))
         # Every option listed is one the generator takes.
-        values = {"--dir": ".", "--box": "1,2,3", "--unknown": "Pink}", "--system": "random"}
+        values = {"--dir": ".", "--box": "1,2,3", "--unknown": "Pink}", "--system": "random", "--compress": "gz"}
         for option in listed:
             if option in ("--help", "--digits"):
                 continue

@@ -10,12 +10,15 @@
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
+#include <libdeflate.h>
+#include <zstd.h>
 
 #include <array>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,6 +35,23 @@ std::string scene_of(int beads, int shift)
     return text.str();
 }
 
+// The text as the gzip and zstd programs write it.
+std::string gzip(const std::string& text)
+{
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(6);
+    std::string out(libdeflate_gzip_compress_bound(compressor, text.size()), '\0');
+    out.resize(libdeflate_gzip_compress(compressor, text.data(), text.size(), out.data(), out.size()));
+    libdeflate_free_compressor(compressor);
+    return out;
+}
+
+std::string zstd(const std::string& text)
+{
+    std::string out(ZSTD_compressBound(text.size()), '\0');
+    out.resize(ZSTD_compress(out.data(), out.size(), text.data(), text.size(), 3));
+    return out;
+}
+
 TEST(SceneReader, SaysWhatEachReadCameToAndCountsEachType)
 {
     TempDir dir;
@@ -42,6 +62,11 @@ TEST(SceneReader, SaysWhatEachReadCameToAndCountsEachType)
                                     .bead("4", "0", "0", "White}")
                                     .str();
     ASSERT_EQ(::mkdir(dir.file("folder.pov").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(dir.file("folder.pov.gz").c_str(), 0755), 0);
+    // Read as a pipe, it would wait for a writer for ever.
+    ASSERT_EQ(::mkfifo(dir.file("pipe.pov.zst").c_str(), 0644), 0);
+    std::string damaged = gzip(grouped);
+    damaged[damaged.size() / 2] ^= 0x55;
     const struct {
         const char* label;
         std::string path;
@@ -50,12 +75,26 @@ TEST(SceneReader, SaysWhatEachReadCameToAndCountsEachType)
         std::vector<int> type;
         std::array<std::size_t, beadcast::type_count> count;
         const char* message;
+        const char* damage = ""; // what follows the path in damage()
     } cases[] = {
         {"no file", dir.file("missing.pov"), ReadOutcome::NoScene, {0, 0, 0}, {}, {}, " does not exist \n"},
         {"a folder", dir.file("folder.pov"), ReadOutcome::NoScene, {0, 0, 0}, {}, {}, " does not exist \n"},
         {"no records", dir.write("empty.pov", SceneText().str()), ReadOutcome::NoBead, {30, 30, 50}, {}, {}, ""},
         {"four beads", dir.write("four.pov", grouped), ReadOutcome::Read, {1, 2, 3}, {0, 4, 4, 12},
          {1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 1}, ""},
+        {"four beads, gzip", dir.write("four.pov.gz", gzip(grouped)), ReadOutcome::Read, {1, 2, 3}, {0, 4, 4, 12},
+         {1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 1}, ""},
+        {"four beads, zstd", dir.write("four.pov.zst", zstd(grouped)), ReadOutcome::Read, {1, 2, 3}, {0, 4, 4, 12},
+         {1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 1}, ""},
+        {"no records, gzip", dir.write("empty.pov.gz", gzip(SceneText().str())), ReadOutcome::NoBead, {30, 30, 50},
+         {}, {}, ""},
+        {"a damaged gzip file", dir.write("damaged.pov.gz", damaged), ReadOutcome::Damaged, {0, 0, 0}, {}, {}, "",
+         " is not a whole gzip stream"},
+        {"plain text named .zst", dir.write("plain.pov.zst", grouped), ReadOutcome::Damaged, {0, 0, 0}, {}, {}, "",
+         " is no zstd stream"},
+        {"no file named .gz", dir.file("missing.pov.gz"), ReadOutcome::NoScene, {0, 0, 0}, {}, {}, " does not exist \n"},
+        {"a folder named .gz", dir.file("folder.pov.gz"), ReadOutcome::NoScene, {0, 0, 0}, {}, {}, " does not exist \n"},
+        {"a pipe named .zst", dir.file("pipe.pov.zst"), ReadOutcome::NoScene, {0, 0, 0}, {}, {}, " does not exist \n"},
     };
     SceneReader reader;
     Frame frame;
@@ -66,6 +105,9 @@ TEST(SceneReader, SaysWhatEachReadCameToAndCountsEachType)
         CoutCapture out;
         EXPECT_EQ(reader.read(c.path, frame), c.outcome);
         EXPECT_EQ(out.text(), c.message[0] ? c.path + c.message : "");
+        if (c.outcome == ReadOutcome::Damaged) {
+            EXPECT_EQ(reader.damage(), c.path + c.damage);
+        }
         EXPECT_EQ(frame.box, c.box);
         EXPECT_EQ(frame.type, c.type);
         EXPECT_EQ(frame.count, c.count);
@@ -88,12 +130,21 @@ TEST(SceneReader, AKeptReaderAndFrameGiveEachSceneWhatAFreshReadingGives)
     };
     const Scene scenes[] = {{3000, 0}, {10, 1}, {0, 2}, {-1, 3}, {5000, 4}, {4999, 5}, {4999, 9},
                             {4999, 10}, {4998, 10}, {4999, 10}, {4999, 10}};
+    // Plain, gzip and zstd in turn: a kept reader walks a file in pieces and an inflated text in
+    // place, and neither may leave anything to the other.
+    const char* const kept_as[] = {"", ".gz", ".zst"};
+    int turn = 0;
     for (const auto [beads, shift] : scenes) {
-        SCOPED_TRACE("scene of " + std::to_string(beads) + " beads, shifted by " + std::to_string(shift));
-        const std::string path = beads < 0 ? dir.file("missing.pov") : dir.write("scene.pov", scene_of(beads, shift));
+        const std::string suffix = kept_as[turn++ % 3];
+        SCOPED_TRACE("scene of " + std::to_string(beads) + " beads, shifted by " + std::to_string(shift) + ", as " +
+                     (suffix.empty() ? "plain" : suffix));
+        const std::string text = beads < 0 ? "" : scene_of(beads, shift);
+        const std::string path = beads < 0 ? dir.file("missing.pov") : dir.write("scene.pov", text);
+        const std::string kept = beads < 0 || suffix.empty() ? path
+                                 : dir.write("scene.pov" + suffix, suffix == ".gz" ? gzip(text) : zstd(text));
         CoutCapture out; // the missing scene's message
         const ReadPovFile fresh(path);
-        const ReadOutcome outcome = reader.read(path, frame);
+        const ReadOutcome outcome = reader.read(kept, frame);
         EXPECT_EQ(outcome, beads < 0 ? ReadOutcome::NoScene : beads == 0 ? ReadOutcome::NoBead : ReadOutcome::Read);
         if (beads >= 0) {
             EXPECT_EQ(std::vector<double>(frame.box.begin(), frame.box.end()), fresh.Box);
