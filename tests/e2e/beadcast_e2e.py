@@ -5,6 +5,7 @@ formatting for the expected .gro)."""
 import os
 import re
 import shutil
+import stat
 import subprocess
 import tempfile
 import unittest
@@ -53,7 +54,7 @@ def run(args, cwd, timeout=600, prefix=(), preexec_fn=None, env=None):
 
 def read_folder(folder):
     """Every entry of a folder by name: a file with its bytes, a link with where it points, a
-    folder as such."""
+    folder or a named pipe as such."""
     files = {}
     for name in os.listdir(folder):
         path = os.path.join(folder, name)
@@ -61,6 +62,8 @@ def read_folder(folder):
             files[name] = ("link", os.readlink(path))
         elif os.path.isdir(path):
             files[name] = ("folder", None)
+        elif stat.S_ISFIFO(os.stat(path).st_mode):
+            files[name] = ("pipe", None)  # reading it would wait for a writer
         else:
             with open(path, "rb") as handle:
                 files[name] = ("file", handle.read())

@@ -5,9 +5,11 @@ whole frame leaves the folder exactly as it found it."""
 import os
 import resource
 import shutil
+import subprocess
 import unittest
 
-from beadcast_e2e import BANNER, Case, make_scenes, read_folder, run, scene_name
+from beadcast_e2e import BANNER, BEADCAST, Case, environment, make_scenes, read_folder, run, scene_name
+from test_interruptions import wait_until_asleep
 
 FRAMES = 3
 
@@ -71,6 +73,31 @@ class Backups(BackupCase):
                     kept.update({"#out.%s.%d#" % (kind, number): previous["out." + kind] for kind in ("gro", "xtc")})
                 want.update(kept)
                 self.assertEqual(self.outputs(), want)
+
+    def test_while_a_run_goes_on_its_outputs_are_whole(self):
+        # The third scene is a pipe that nobody writes yet: the run waits there, two frames done.
+        self.convert(2, 3)
+        earlier = self.outputs()
+        third = os.path.join(self.work, scene_name(1, 3))
+        with open(third, "rb") as handle:
+            scene = handle.read()
+        os.remove(third)
+        os.mkfifo(third)
+        process = subprocess.Popen([BEADCAST] + self.words(), cwd=self.work, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=environment())
+        self.addCleanup(process.kill)
+        wait_until_asleep(process)
+        # What a viewer opening them now reads: the first frame's structure, two whole frames, the
+        # earlier run's files as backups, and nothing else.
+        two_frames = self.clean(1, 2)[1]
+        self.assertEqual({name: entry for name, entry in self.outputs().items() if name != scene_name(1, 3)},
+                         {"out.gro": two_frames["out.gro"], "out.xtc": two_frames["out.xtc"],
+                          "#out.gro.1#": earlier["out.gro"], "#out.xtc.1#": earlier["out.xtc"]})
+        with open(third, "wb") as handle:
+            handle.write(scene)
+        out, errors = process.communicate(timeout=60)
+        self.assertEqual((process.returncode, errors), (0, b""))
+        self.assertEqual(self.outputs()["out.xtc"], self.clean()[1]["out.xtc"])
 
     def test_outputs_in_another_folder_keep_their_backups_there(self):
         os.mkdir(os.path.join(self.work, "results"))
