@@ -25,6 +25,7 @@ constexpr std::size_t largest_ratio = 32;
 // three to five times its size.
 constexpr std::size_t usual_ratio = 4;
 constexpr std::size_t first_output = 64 * 1024;
+constexpr std::size_t kept_after_a_fault = 16 * mebibyte;
 
 std::uint32_t little_endian_32(const unsigned char* bytes)
 {
@@ -228,6 +229,12 @@ void Inflater::reserve(std::size_t bytes, std::size_t kept)
 
 Inflation Inflater::finish(Inflation inflation, std::size_t length)
 {
+    // A file that did not inflate whole may have filled a room far larger than any scene needs
+    // (a bomb fills the limit): it is given back rather than kept for the rest of the run.
+    if (inflation != Inflation::Whole && output_capacity_ > kept_after_a_fault) {
+        output_.reset();
+        output_capacity_ = 0;
+    }
     length_ = length;
     if (!output_)
         reserve(first_output, 0);
