@@ -153,11 +153,11 @@ Inflation Inflater::inflate_gzip(const unsigned char* data, std::size_t size)
         std::size_t member = 0;
         std::size_t text = 0;
         const libdeflate_result result = libdeflate_gzip_decompress_ex(
-            gzip_, data + read, size - read, output_.get() + length, output_capacity_ - length, &member, &text);
+            gzip_, data + read, size - read, output_.get() + length, room() - length, &member, &text);
         if (result == LIBDEFLATE_INSUFFICIENT_SPACE) {
-            if (output_capacity_ >= limit_)
+            if (room() >= limit_)
                 return finish(Inflation::TooLarge, 0);
-            reserve(std::min(limit_, output_capacity_ * 2), length);
+            reserve(std::min(limit_, room() * 2), length);
             continue;
         }
         if (result != LIBDEFLATE_SUCCESS)
@@ -183,7 +183,7 @@ Inflation Inflater::inflate_zstd(const unsigned char* data, std::size_t size)
     const unsigned long long stated = stated_size(data, size, limit_);
     if (stated <= limit_) {
         reserve(std::max(static_cast<std::size_t>(stated), first_output), 0);
-        const std::size_t length = ZSTD_decompressDCtx(zstd_, output_.get(), output_capacity_, data, size);
+        const std::size_t length = ZSTD_decompressDCtx(zstd_, output_.get(), room(), data, size);
         return ZSTD_isError(length) ? finish(Inflation::NotWhole, 0) : finish(Inflation::Whole, length);
     }
     if (stated < ZSTD_CONTENTSIZE_ERROR)
@@ -192,7 +192,7 @@ Inflation Inflater::inflate_zstd(const unsigned char* data, std::size_t size)
     ZSTD_inBuffer input{data, size, 0};
     std::size_t length = 0;
     for (;;) {
-        ZSTD_outBuffer output{output_.get(), output_capacity_, length};
+        ZSTD_outBuffer output{output_.get(), room(), length};
         const std::size_t left = ZSTD_decompressStream(zstd_, &output, &input);
         length = output.pos;
         if (ZSTD_isError(left))
@@ -206,9 +206,9 @@ Inflation Inflater::inflate_zstd(const unsigned char* data, std::size_t size)
                 return finish(Inflation::NotWhole, 0);
             continue;
         }
-        if (output_capacity_ >= limit_)
+        if (room() >= limit_)
             return finish(Inflation::TooLarge, 0);
-        reserve(std::min(limit_, output_capacity_ * 2), length);
+        reserve(std::min(limit_, room() * 2), length);
     }
 }
 
@@ -216,6 +216,9 @@ void Inflater::reserve(std::size_t bytes, std::size_t kept)
 {
     if (output_ && bytes <= output_capacity_)
         return;
+    // An eighth more than asked: the scenes of a series differ in size by a few bytes, and each
+    // new room costs its pages' first touch again.
+    bytes += bytes / 8;
     // Left uninitialised: the pages that inflation does not write are never touched, and the
     // room of a file that inflates to less than its guess costs no memory.
     if (!kept)
