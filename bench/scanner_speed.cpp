@@ -5,7 +5,7 @@
 //   beadcast-scanner-speed --once SCENE
 //
 // The first form times RecordScanner::scan over the records of SCENE (everything after its 22
-// lines of header) with the portable and the wide kernel, and reports bytes_per_second. The second
+// lines of header) with each kernel the processor has, and reports bytes_per_second. The second
 // scans them once with each kernel and prints how many records and bytes it read: run under
 // callgrind with --toggle-collect='beadcast::*::scan(*' it gives the instructions per record.
 
@@ -51,11 +51,6 @@ bool load(const char* path, Records& records)
     return true;
 }
 
-const char* name_of(RecordScanner::Kernel kernel)
-{
-    return kernel == RecordScanner::Kernel::Wide ? "wide" : "portable";
-}
-
 // What one scan read, as the whole text: the scanner reads up to the end, the last record included.
 std::size_t scan_all(const Records& records, RecordColumns& columns, RecordScanner::Kernel kernel)
 {
@@ -90,20 +85,23 @@ int main(int argc, char** argv)
                      argv[0]);
         return 2;
     }
-    const RecordScanner::Kernel kernels[] = {RecordScanner::Kernel::Portable, RecordScanner::best_kernel()};
-    const int kernel_count = kernels[1] == kernels[0] ? 1 : 2;
+    std::vector<RecordScanner::Kernel> kernels;
+    for (const RecordScanner::Kernel kernel : RecordScanner::kernels)
+        if (RecordScanner::supported(kernel))
+            kernels.push_back(kernel);
+    const auto kernel_count = static_cast<int>(kernels.size());
     if (once) {
         for (int k = 0; k < kernel_count; ++k) {
             RecordColumns columns;
             columns.reserve(records.length / beadcast::shortest_record + 1);
             const std::size_t read = scan_all(records, columns, kernels[k]);
-            std::printf("%s: %zu records, %zu of %zu bytes\n", name_of(kernels[k]), columns.size(), read,
+            std::printf("%s: %zu records, %zu of %zu bytes\n", RecordScanner::name(kernels[k]), columns.size(), read,
                         records.length);
         }
         return 0;
     }
     for (int k = 0; k < kernel_count; ++k)
-        benchmark::RegisterBenchmark((std::string("scan/") + name_of(kernels[k])).c_str(), time_scan, &records,
+        benchmark::RegisterBenchmark((std::string("scan/") + RecordScanner::name(kernels[k])).c_str(), time_scan, &records,
                                      kernels[k]);
     // The scene's path is ours; the rest are Google Benchmark's options.
     argv[1] = argv[0];

@@ -1,6 +1,7 @@
-// Any bytes as a run of bead records. Both kernels of the record scanner must read exactly the
-// records that the word-by-word reads take from the same bytes, bit for bit and in order, stop
-// where those reads would go on (only white space between), and agree on why they stopped. What
+// Any bytes as a run of bead records. Every kernel of the record scanner that the processor has
+// must read exactly the records that the word-by-word reads take from the same bytes, bit for bit
+// and in order, stop where those reads would go on (only white space between), and agree on why
+// they stopped. What
 // lies after the text (the scanner may load it) must make no difference: it is filled with digits,
 // points and white space, the bytes most likely to be taken for part of a number or a word.
 

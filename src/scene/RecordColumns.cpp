@@ -6,6 +6,14 @@
 
 namespace beadcast {
 
+namespace {
+
+// How far ahead of the next place of each type its memory is asked for, in doubles: a few pieces'
+// worth of records of one type.
+constexpr std::size_t prefetch_distance = 32;
+
+} // namespace
+
 RecordColumns::Writer RecordColumns::writer(std::size_t more)
 {
     make_room(more);
@@ -70,6 +78,14 @@ void RecordColumns::settle(const Writer& written)
             double* const x = group_x_;
             double* const y = group_y_;
             double* const z = group_z_;
+            // The 39 runs that a piece writes into are more than the processor's own prefetching
+            // follows: each one's memory is asked for a few pieces ahead of its writes.
+            for (int type = 0; type < type_count; ++type)
+                if (end_[type] - next[type] > prefetch_distance) {
+                    __builtin_prefetch(x + next[type] + prefetch_distance, 1);
+                    __builtin_prefetch(y + next[type] + prefetch_distance, 1);
+                    __builtin_prefetch(z + next[type] + prefetch_distance, 1);
+                }
             for (; record < written.size; ++record) {
                 const std::size_t slot = next[types[record]]++;
                 x[slot] = written.x[record];

@@ -5,31 +5,67 @@
 
 namespace beadcast {
 
-// The one place that chooses a kernel. The wide one is built only for x86-64 with GCC or Clang
-// (BEADCAST_WIDE_KERNEL), and taken only where the processor has all it uses.
-RecordScanner::Kernel RecordScanner::best_kernel()
+// The one place that chooses a kernel. The wide ones are built only for x86-64 with GCC or Clang
+// (BEADCAST_WIDE_KERNEL), and taken only where the processor has all they use (the compiler's checks
+// of AVX and AVX-512 include the operating system's keeping of their registers).
+bool RecordScanner::supported(Kernel kernel)
 {
 #if defined(BEADCAST_WIDE_KERNEL)
-    static const Kernel best = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-                                       __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt")
-                                   ? Kernel::Wide
-                                   : Kernel::Portable;
-    return best;
+    static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                             __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+    static const bool widest = wide && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vbmi2");
+    switch (kernel) {
+    case Kernel::Portable:
+        return true;
+    case Kernel::Wide:
+        return wide;
+    case Kernel::Widest:
+        return widest;
+    }
+    return false;
 #else
-    return Kernel::Portable;
+    return kernel == Kernel::Portable;
 #endif
+}
+
+RecordScanner::Kernel RecordScanner::best_kernel()
+{
+    static const Kernel best = supported(Kernel::Widest) ? Kernel::Widest
+                               : supported(Kernel::Wide) ? Kernel::Wide
+                                                         : Kernel::Portable;
+    return best;
+}
+
+const char* RecordScanner::name(Kernel kernel)
+{
+    switch (kernel) {
+    case Kernel::Wide:
+        return "wide";
+    case Kernel::Widest:
+        return "widest";
+    case Kernel::Portable:
+        break;
+    }
+    return "portable";
 }
 
 RecordScanner::Result RecordScanner::scan(const char* text, std::size_t length, RecordColumns& records, Kernel kernel)
 {
-    return kernel == Kernel::Wide && best_kernel() == Kernel::Wide ? wide::scan(text, length, records)
-                                                                   : portable::scan(text, length, records);
+    if (supported(kernel) && kernel == Kernel::Widest)
+        return widest::scan(text, length, records);
+    if (supported(kernel) && kernel == Kernel::Wide)
+        return wide::scan(text, length, records);
+    return portable::scan(text, length, records);
 }
 
 int RecordScanner::colour_type(const char* word, Kernel kernel)
 {
-    return kernel == Kernel::Wide && best_kernel() == Kernel::Wide ? wide::colour_type(word)
-                                                                   : portable::colour_type(word);
+    if (supported(kernel) && kernel == Kernel::Widest)
+        return widest::colour_type(word);
+    if (supported(kernel) && kernel == Kernel::Wide)
+        return wide::colour_type(word);
+    return portable::colour_type(word);
 }
 
 bool read_unusual(const char* text, std::size_t length, double (&centre)[3], int& type, std::size_t& taken)

@@ -18,10 +18,14 @@ public:
     // Bytes after the end of the text that the scanner may load (and ignore): the buffer must hold them.
     static constexpr std::size_t Padding = 64;
 
-    // The portable kernel runs on any processor; the wide one (AVX2) reads the same faster where
-    // the processor has it, and the portable one is taken in its place where the processor lacks it.
-    enum class Kernel { Portable, Wide };
+    // The portable kernel runs on any processor; the wide one (AVX2) and the widest (AVX-512) read
+    // the same faster where the processor has what they use. A kernel asked for that the processor
+    // lacks is replaced by the portable one.
+    enum class Kernel { Portable, Wide, Widest };
+    static constexpr Kernel kernels[] = {Kernel::Portable, Kernel::Wide, Kernel::Widest};
     static Kernel best_kernel();
+    static bool supported(Kernel kernel);
+    static const char* name(Kernel kernel);
 
     enum class Stop {
         // Fewer words are left than the next record may need: more of the file may complete it.

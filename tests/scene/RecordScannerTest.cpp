@@ -199,8 +199,9 @@ TEST(SceneReader, RecordsReadAsTheWordByWordReadsReadThem)
     EXPECT_GT(beads, 50000u); // most scenes hold many records before a fault ends them
 }
 
-// Both kernels of the record scanner read the records the cursor reads, bit for bit, stop where
-// the cursor would go on (only white space between), and agree with each other on why they stop.
+// Every kernel of the record scanner that the processor has reads the records the cursor reads,
+// bit for bit, stops where the cursor would go on (only white space between), and agrees with the
+// others on why it stops.
 // The bytes after the text are random: nothing may depend on them.
 TEST(RecordScanner, KernelsReadWhatTheCursorReads)
 {
@@ -230,9 +231,9 @@ TEST(RecordScanner, ColourWordsGiveTheirTypeIndex)
         for (const char* after : {" ", "\n", "\t Red}", "\rBlue}"}) {
             SCOPED_TRACE(word + " then " + std::to_string(after[0]));
             const std::string text = word + after + std::string(16, 'x');
-            for (const RecordScanner::Kernel kernel : {RecordScanner::Kernel::Portable, RecordScanner::Kernel::Wide})
+            for (const RecordScanner::Kernel kernel : RecordScanner::kernels)
                 EXPECT_EQ(RecordScanner::colour_type(text.data(), kernel), ReadPovFile::TypeIndex(word))
-                    << (kernel == RecordScanner::Kernel::Wide ? "wide" : "portable");
+                    << RecordScanner::name(kernel);
         }
 }
 

@@ -46,25 +46,33 @@ inline Scan scan(const char* buffer, std::size_t length, beadcast::RecordScanner
 } // namespace scanner_agreement
 
 // Scans the first `length` bytes of `buffer`, which holds RecordScanner::Padding readable bytes
-// more, with both kernels. Both must read the same records, bit for bit, and stop for the same
-// reason; the records must be those that read_record reads one after the other from the start;
-// each kernel must stop where those reads go on, only white space between; and one that stopped for
-// want of text must have left fewer words than a record may take. Returns the first of these that
-// fails, in words, or an empty string; adds the number of records read to `records`.
+// more, with every kernel the processor has. All must read the same records, bit for bit, and stop
+// for the same reason; the records must be those that read_record reads one after the other from
+// the start; each kernel must stop where those reads go on, only white space between; and one that
+// stopped for want of text must have left fewer words than a record may take. Returns the first of
+// these that fails, in words, or an empty string; adds the number of records read to `records`.
 inline std::string scanner_disagreement(const char* buffer, std::size_t length, std::size_t& records)
 {
     using beadcast::RecordScanner;
     using scanner_agreement::bits_of;
-    const scanner_agreement::Scan scans[] = {scanner_agreement::scan(buffer, length, RecordScanner::Kernel::Portable),
-                                             scanner_agreement::scan(buffer, length, RecordScanner::Kernel::Wide)};
-    const char* const names[] = {"portable", "wide"};
-    if (scans[0].values.size() != scans[1].values.size())
-        return "the kernels read " + std::to_string(scans[0].values.size() / 4) + " and " +
-               std::to_string(scans[1].values.size() / 4) + " records";
-    if (scans[0].values != scans[1].values)
-        return "the kernels read different records";
-    if (scans[0].result.stop != scans[1].result.stop)
-        return "the kernels stop for different reasons";
+    std::vector<RecordScanner::Kernel> kernels;
+    std::vector<scanner_agreement::Scan> scans;
+    for (const RecordScanner::Kernel kernel : RecordScanner::kernels)
+        if (RecordScanner::supported(kernel)) {
+            kernels.push_back(kernel);
+            scans.push_back(scanner_agreement::scan(buffer, length, kernel));
+        }
+    for (std::size_t k = 1; k < scans.size(); ++k) {
+        const std::string which = std::string("the ") + RecordScanner::name(kernels[0]) + " and the " +
+                                  RecordScanner::name(kernels[k]) + " kernel";
+        if (scans[0].values.size() != scans[k].values.size())
+            return which + " read " + std::to_string(scans[0].values.size() / 4) + " and " +
+                   std::to_string(scans[k].values.size() / 4) + " records";
+        if (scans[0].values != scans[k].values)
+            return which + " read different records";
+        if (scans[0].result.stop != scans[k].result.stop)
+            return which + " stop for different reasons";
+    }
 
     const std::string_view text(buffer, length);
     beadcast::SceneCursor cursor(text);
@@ -81,9 +89,9 @@ inline std::string scanner_disagreement(const char* buffer, std::size_t length, 
             return record + " is not the one read_record reads";
     }
     const auto read_to = static_cast<std::size_t>(cursor.position() - text.data());
-    for (int kernel = 0; kernel < 2; ++kernel) {
-        const RecordScanner::Result stopped = scans[kernel].result;
-        const std::string which = std::string("the ") + names[kernel] + " kernel";
+    for (std::size_t k = 0; k < scans.size(); ++k) {
+        const RecordScanner::Result stopped = scans[k].result;
+        const std::string which = std::string("the ") + RecordScanner::name(kernels[k]) + " kernel";
         if (stopped.length < read_to || stopped.length > length)
             return which + " stops at " + std::to_string(stopped.length) + ", read_record after its records at " +
                    std::to_string(read_to) + ", of " + std::to_string(length);

@@ -5,17 +5,20 @@
 // code this makes is then the kernel's own, by name: the wide kernel's file is compiled for other
 // processors, and code of it that the linker could merge with another file's would run there too.
 //
-// A kernel is a class with four static members:
+// A kernel is a class with five static members:
 //   std::size_t word_starts(const char* text, std::size_t length, std::uint32_t* starts);
 //       The offsets of the bytes of text[0, length) that start a word: not white space, and first
-//       or after white space. Returns how many; may write up to 16 entries past them.
-//   unsigned numbers(const char* x, const char* y, const char* z, double (&centre)[3]);
-//       The three numbers at the starts of the words at x, y and z into centre, as far as they are
-//       of a form the kernel reads: bit 3 + k set when number k is (its value is then in centre[k]),
-//       and bit k set when it is also the whole of its word (clear when the word goes on after it).
-//   bool numbers_as(const char* x, const char* y, const char* z, unsigned shape, double (&centre)[3]);
+//       or after white space. Returns how many; may write up to 32 entries past them.
+//   unsigned numbers(const char* x, const char* y, const char* z, Quotients& centre, std::size_t record);
+//       The three numbers at the starts of the words at x, y and z, as far as they are of a form the
+//       kernel reads: bit 3 + k set when number k is (its value is then the quotient k of `record`
+//       in centre), and bit k set when it is also the whole of its word (clear when the word goes
+//       on after it).
+//   bool numbers_as(const char* x, const char* y, const char* z, unsigned shape, Quotients& centre,
+//                   std::size_t record);
 //       The same reads; true when numbers() would give as_shaped(shape).
-//   bool resolve_shape(const char* text, const std::uint32_t* starts, double (&centre)[3], unsigned& shape);
+//   bool resolve_shape(const char* text, const std::uint32_t* starts, Quotients& centre, std::size_t record,
+//                      unsigned& shape);
 //       resolve_shape_with below, for this kernel, kept out of line.
 //   int colour_type(const char* word);
 //       The type index of the colour word at `word`, whose 16 bytes are readable.
@@ -25,8 +28,40 @@ constexpr std::size_t chunk = 8192;
 // A record is 17 tokens, at most one word each, and the word after them tells where the last ends.
 constexpr std::size_t words_per_record = 18;
 constexpr std::size_t most_records_per_chunk = chunk / shortest_record + 1;
-// A start marks every other byte at most, and the kernels write up to 16 entries past the count.
-constexpr std::size_t most_starts = chunk / 2 + 1 + 16;
+// A start marks every other byte at most, and the kernels write up to 32 entries past the count.
+constexpr std::size_t most_starts = chunk / 2 + 1 + 32;
+// Records of the assumed shape read together (more than two gain nothing measurable).
+constexpr std::size_t together = 2;
+
+// The centres of a piece's records, each coordinate as the quotient of two exact doubles (the
+// number's digits and its signed power of ten, see short_decimal), divided once the piece is read:
+// many divisions at a time, and none of them in the way of the reads. A division gives the same
+// correctly rounded double whether it is done alone or in a vector.
+struct Quotients {
+    double digits[3][most_records_per_chunk];
+    double divisor[3][most_records_per_chunk];
+
+    void set(std::size_t record, const double (&centre)[3])
+    {
+        for (unsigned axis = 0; axis < 3; ++axis) {
+            digits[axis][record] = centre[axis];
+            divisor[axis][record] = 1; // exact: x / 1 is x
+        }
+    }
+
+    // The first `records` centres, into the writer's columns.
+    void divide_into(RecordColumns::Writer& out, std::size_t records) const
+    {
+        double* const columns[3] = {out.x, out.y, out.z};
+        for (unsigned axis = 0; axis < 3; ++axis) {
+            double* __restrict const column = columns[axis];
+            const double* __restrict const top = digits[axis];
+            const double* __restrict const bottom = divisor[axis];
+            for (std::size_t record = 0; record < records; ++record)
+                column[record] = top[record] / bottom[record];
+        }
+    }
+};
 
 inline std::uint64_t load8(const char* text)
 {
@@ -61,11 +96,12 @@ constexpr Shapes shapes{};
 // end differs from it moves the later ones, until all three agree. False when a number position
 // holds a number the kernel does not read.
 template <class Kernel>
-inline bool resolve_shape_with(const char* text, const std::uint32_t* starts, double (&centre)[3], unsigned& shape)
+inline bool resolve_shape_with(const char* text, const std::uint32_t* starts, Quotients& centre, std::size_t record,
+                               unsigned& shape)
 {
     for (unsigned axis = 0; axis < 3;) {
         const unsigned found = Kernel::numbers(text + starts[3], text + starts[shapes[shape].y],
-                                               text + starts[shapes[shape].z], centre);
+                                               text + starts[shapes[shape].z], centre, record);
         for (; axis < 3; ++axis) {
             if (!(found >> (3 + axis) & 1))
                 return false;
@@ -89,6 +125,7 @@ inline RecordScanner::Result scan_with(const char* text, std::size_t length, Rec
 {
     using Stop = RecordScanner::Stop;
     std::uint32_t starts[most_starts];
+    Quotients centres;
     std::size_t done = 0;
     unsigned assumed = 0; // the shape of the record before
     for (;;) {
@@ -97,38 +134,67 @@ inline RecordScanner::Result scan_with(const char* text, std::size_t length, Rec
         const char* at = text + done;
         const std::size_t found = Kernel::word_starts(at, piece, starts);
         RecordColumns::Writer out = records.writer(most_records_per_chunk);
+        // The records of the piece get their types as they are read and their centres once it is read.
+        std::size_t read = 0;
+        const auto settle = [&] {
+            centres.divide_into(out, read);
+            out.size = read;
+            records.settle(out);
+        };
         std::size_t word = 0;
         std::size_t resume = 0; // where the record after those read in this piece starts
         while (word + words_per_record <= found) {
             // Each record is read as if it had the shape of the one before, so that its numbers, and
             // the next record, can be read without waiting for where the numbers before them end;
             // the shape they show must then be the one assumed.
-            double centre[3];
             const Shape& guess = shapes[assumed];
+            // Several records at a time where all have it, in one stretch of code: the processor works
+            // on the later ones while the first's reads wait, further ahead than it would look by itself.
+            if (word + together * guess.next + words_per_record - guess.next <= found) {
+                bool all_as_assumed = true;
+#pragma GCC unroll 8
+                for (std::size_t k = 0; k < together; ++k) {
+                    const std::size_t w = word + k * guess.next;
+                    all_as_assumed &= Kernel::numbers_as(at + starts[w + 3], at + starts[w + guess.y],
+                                                         at + starts[w + guess.z], assumed, centres, read + k);
+                }
+                if (all_as_assumed) {
+#pragma GCC unroll 8
+                    for (std::size_t k = 0; k < together; ++k)
+                        out.type[read + k] = static_cast<unsigned char>(
+                            Kernel::colour_type(at + starts[word + k * guess.next + guess.colour]));
+                    read += together;
+                    word += together * guess.next;
+                    resume = starts[word];
+                    continue;
+                }
+            }
             const bool as_assumed = Kernel::numbers_as(at + starts[word + 3], at + starts[word + guess.y],
-                                                       at + starts[word + guess.z], assumed, centre);
+                                                       at + starts[word + guess.z], assumed, centres, read);
             // Otherwise another shape, or a record that is not for the kernel.
-            if (as_assumed || Kernel::resolve_shape(at, starts + word, centre, assumed)) {
+            if (as_assumed || Kernel::resolve_shape(at, starts + word, centres, read, assumed)) {
                 const Shape& shape = shapes[assumed];
-                out.append(centre[0], centre[1], centre[2], Kernel::colour_type(at + starts[word + shape.colour]));
+                out.type[read++] = static_cast<unsigned char>(Kernel::colour_type(at + starts[word + shape.colour]));
                 word += shape.next;
                 resume = starts[word];
                 continue;
             }
             // Any other record is read word by word, as long as it ends inside the piece; reading goes
             // on at the first word after it.
+            double centre[3];
             int type;
             std::size_t taken;
             if (!read_unusual(at + starts[word], piece - starts[word], centre, type, taken)) {
-                records.settle(out);
+                settle();
                 return {done + starts[word], Stop::Unusual};
             }
-            out.append(centre[0], centre[1], centre[2], type);
+            centres.set(read, centre);
+            out.type[read++] = static_cast<unsigned char>(type);
             resume = starts[word] + taken;
             while (word < found && starts[word] < resume)
                 ++word;
         }
-        records.settle(out);
+        settle();
         if (last_piece)
             return {done + resume, Stop::EndOfText};
         if (resume == 0)

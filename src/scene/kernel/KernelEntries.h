@@ -20,15 +20,25 @@ RecordScanner::Result scan(const char* text, std::size_t length, RecordColumns& 
 int colour_type(const char* word);
 } // namespace portable
 
-namespace wide {
 #if defined(BEADCAST_WIDE_KERNEL)
+namespace wide {
 RecordScanner::Result scan(const char* text, std::size_t length, RecordColumns& records);
 int colour_type(const char* word);
+} // namespace wide
+namespace widest {
+RecordScanner::Result scan(const char* text, std::size_t length, RecordColumns& records);
+int colour_type(const char* word);
+} // namespace widest
 #else
-// Where no wide kernel is built, its names stand for the portable one's; best_kernel never takes it.
+// Where no wide kernel is built, their names stand for the portable one's; no processor supports them.
+namespace wide {
 using portable::colour_type;
 using portable::scan;
-#endif
 } // namespace wide
+namespace widest {
+using portable::colour_type;
+using portable::scan;
+} // namespace widest
+#endif
 
 } // namespace beadcast

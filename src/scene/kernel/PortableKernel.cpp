@@ -80,12 +80,15 @@ struct PortableKernel {
                32;
     }
 
-    // Sign, at most seven digits, and a point with at most seven digits after it.
-    static int number(const char* text, double& value)
+    // Sign, at most seven digits, and a point with at most seven digits after it: its value is
+    // digits / divisor, the power of ten negative for a minus (see short_decimal).
+    static int number(const char* text, double& digits_out, double& divisor)
     {
         if (!short_decimals_exact)
             return -1;
         static constexpr std::uint64_t powers_of_ten[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+        static constexpr double signed_powers[2][8] = {{1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7},
+                                                       {-1e0, -1e1, -1e2, -1e3, -1e4, -1e5, -1e6, -1e7}};
         const bool negative = *text == '-';
         text += (*text == '-') | (*text == '+');
         const std::uint64_t whole_bytes = load8(text);
@@ -101,32 +104,33 @@ struct PortableKernel {
         }
         if (whole + places == 0 || whole == 8 || places == 8 || (*end | 0x20) == 'e')
             return -1;
-        const double magnitude = short_decimal(digits, places);
-        value = negative ? -magnitude : magnitude;
+        digits_out = static_cast<double>(static_cast<std::int64_t>(digits));
+        divisor = signed_powers[negative][places];
         return SceneCursor::is_space(*end) ? 1 : 0;
     }
 
-    static unsigned numbers(const char* x, const char* y, const char* z, double (&centre)[3])
+    static unsigned numbers(const char* x, const char* y, const char* z, Quotients& centre, std::size_t record)
     {
         const char* const at[3] = {x, y, z};
         unsigned found = 0;
         for (unsigned axis = 0; axis < 3; ++axis) {
-            const int whole = number(at[axis], centre[axis]);
+            const int whole = number(at[axis], centre.digits[axis][record], centre.divisor[axis][record]);
             found |= whole < 0 ? 0u : (8u | static_cast<unsigned>(whole)) << axis;
         }
         return found;
     }
 
-    static bool numbers_as(const char* x, const char* y, const char* z, unsigned shape, double (&centre)[3])
+    static bool numbers_as(const char* x, const char* y, const char* z, unsigned shape, Quotients& centre,
+                           std::size_t record)
     {
-        return numbers(x, y, z, centre) == as_shaped(shape);
+        return numbers(x, y, z, centre, record) == as_shaped(shape);
     }
 
     // Out of line: records change their shape rarely.
-    [[gnu::noinline]] static bool resolve_shape(const char* text, const std::uint32_t* starts, double (&centre)[3],
-                                                unsigned& shape)
+    [[gnu::noinline]] static bool resolve_shape(const char* text, const std::uint32_t* starts, Quotients& centre,
+                                                std::size_t record, unsigned& shape)
     {
-        return resolve_shape_with<PortableKernel>(text, starts, centre, shape);
+        return resolve_shape_with<PortableKernel>(text, starts, centre, record, shape);
     }
 
     static int colour_type(const char* word)
