@@ -144,8 +144,11 @@ Inflation Inflater::inflate_gzip(const unsigned char* data, std::size_t size)
         return finish(Inflation::NoStream, 0);
     if (!gzip_ && !(gzip_ = libdeflate_alloc_decompressor()))
         throw std::bad_alloc();
-    // The last member's trailer gives its size modulo 2^32: a guess, never more than the limit.
-    const std::size_t stated = size >= smallest_member ? little_endian_32(data + size - 4) : 0;
+    // The last member's trailer gives its size modulo 2^32: a guess, never more than the limit nor
+    // than deflate can inflate that many bytes to (1032 times).
+    constexpr std::size_t deflate_ratio = 1032;
+    const std::size_t stated =
+        size >= smallest_member ? std::min<std::size_t>(little_endian_32(data + size - 4), size * deflate_ratio) : 0;
     reserve(std::min(limit_, std::max({stated, size * usual_ratio, first_output})), 0);
     std::size_t read = 0;
     std::size_t length = 0;
@@ -179,8 +182,12 @@ Inflation Inflater::inflate_zstd(const unsigned char* data, std::size_t size)
     // Where every frame states its size, as the zstd program writes a file, and their sum is
     // within the limit, the frames are inflated in one call straight into a room of that size
     // (markedly faster than a stream, which goes through a window of its own); a size that lies
-    // fails the frame's check.
-    const unsigned long long stated = stated_size(data, size, limit_);
+    // fails the frame's check. No zstd block inflates to more than 32768 times its bytes (4 bytes
+    // of a run of 128 KiB): a file that states more lies, and goes through the stream.
+    constexpr unsigned long long zstd_ratio = 32768;
+    unsigned long long stated = stated_size(data, size, limit_);
+    if (stated < ZSTD_CONTENTSIZE_ERROR && stated > size * zstd_ratio)
+        stated = ZSTD_CONTENTSIZE_UNKNOWN;
     if (stated <= limit_) {
         reserve(std::max(static_cast<std::size_t>(stated), first_output), 0);
         const std::size_t length = ZSTD_decompressDCtx(zstd_, output_.get(), room(), data, size);
