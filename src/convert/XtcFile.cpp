@@ -116,7 +116,7 @@ bool is_regular_file(const std::string& name)
 
 } // namespace
 
-XtcFile::XtcFile(std::string name) : name_(std::move(name)) {}
+XtcFile::XtcFile(std::string name) : name_(name), path_(std::move(name)) {}
 
 bool XtcFile::close()
 {
@@ -134,7 +134,7 @@ bool XtcFile::close()
 #ifdef BEADCAST_HAVE_XDR_TELL
     // The file must hold every byte written.
     struct stat info {};
-    if (::stat(name_.c_str(), &info) != 0)
+    if (::stat(path_.c_str(), &info) != 0)
         return false;
     if (S_ISREG(info.st_mode) && info.st_size != written)
         return false;
@@ -159,7 +159,7 @@ XtcFile::Outcome XtcFile::write(const Frame& frame, int step, float time)
     if (!holds(frame))
         return Outcome::TooLarge;
     if (!handle_) {
-        if (!(handle_ = xdrfile_open(name_.c_str(), "w")))
+        if (!(handle_ = xdrfile_open(path_.c_str(), "w")))
             return Outcome::CannotOpen;
         whole_frames_ = 0;
         whole_bytes_ = 0;
@@ -232,7 +232,7 @@ void XtcFile::cut_back()
     handle_ = nullptr;
 #ifdef BEADCAST_HAVE_XDR_TELL
     // A size limit lets a file shrink, and a full disk has room for less.
-    if (is_regular_file(name_) && whole_bytes_ >= 0 && ::truncate(name_.c_str(), whole_bytes_) == 0)
+    if (is_regular_file(path_) && whole_bytes_ >= 0 && ::truncate(path_.c_str(), whole_bytes_) == 0)
         return;
 #endif
     whole_frames_ = -1;

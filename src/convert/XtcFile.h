@@ -43,6 +43,9 @@ public:
     // Closes the file; false when what was written did not all reach it.
     bool close();
     const std::string& name() const { return name_; }
+    // Where the file is on disk from now on, when that is not its name: a temporary name until the
+    // file is put in its place. It is opened, checked and cut back there; messages keep its name.
+    void set_path(std::string path) { path_ = std::move(path); }
     // How many frames the file holds, each whole. After a failed write, -1 when the file could not
     // be cut back (a device or a pipe, say), so that its end may hold part of a frame.
     long whole_frames() const { return whole_frames_; }
@@ -65,6 +68,7 @@ private:
     void cut_back();
 
     std::string name_;
+    std::string path_;
     XDRFILE* handle_ = nullptr;
     std::vector<float> xyz_; // the floats of a frame, kept for the next one
     long whole_frames_ = 0;

@@ -25,6 +25,7 @@ constexpr std::size_t largest_ratio = 32;
 // three to five times its size.
 constexpr std::size_t usual_ratio = 4;
 constexpr std::size_t first_output = 64 * 1024;
+constexpr std::size_t kept_after_a_fault = 16 * mebibyte;
 
 std::uint32_t little_endian_32(const unsigned char* bytes)
 {
@@ -143,8 +144,11 @@ Inflation Inflater::inflate_gzip(const unsigned char* data, std::size_t size)
         return finish(Inflation::NoStream, 0);
     if (!gzip_ && !(gzip_ = libdeflate_alloc_decompressor()))
         throw std::bad_alloc();
-    // The last member's trailer gives its size modulo 2^32: a guess, never more than the limit.
-    const std::size_t stated = size >= smallest_member ? little_endian_32(data + size - 4) : 0;
+    // The last member's trailer gives its size modulo 2^32: a guess, never more than the limit nor
+    // than deflate can inflate that many bytes to (1032 times).
+    constexpr std::size_t deflate_ratio = 1032;
+    const std::size_t stated =
+        size >= smallest_member ? std::min<std::size_t>(little_endian_32(data + size - 4), size * deflate_ratio) : 0;
     reserve(std::min(limit_, std::max({stated, size * usual_ratio, first_output})), 0);
     std::size_t read = 0;
     std::size_t length = 0;
@@ -152,11 +156,11 @@ Inflation Inflater::inflate_gzip(const unsigned char* data, std::size_t size)
         std::size_t member = 0;
         std::size_t text = 0;
         const libdeflate_result result = libdeflate_gzip_decompress_ex(
-            gzip_, data + read, size - read, output_.get() + length, output_capacity_ - length, &member, &text);
+            gzip_, data + read, size - read, output_.get() + length, room() - length, &member, &text);
         if (result == LIBDEFLATE_INSUFFICIENT_SPACE) {
-            if (output_capacity_ >= limit_)
+            if (room() >= limit_)
                 return finish(Inflation::TooLarge, 0);
-            reserve(std::min(limit_, output_capacity_ * 2), length);
+            reserve(std::min(limit_, room() * 2), length);
             continue;
         }
         if (result != LIBDEFLATE_SUCCESS)
@@ -178,11 +182,15 @@ Inflation Inflater::inflate_zstd(const unsigned char* data, std::size_t size)
     // Where every frame states its size, as the zstd program writes a file, and their sum is
     // within the limit, the frames are inflated in one call straight into a room of that size
     // (markedly faster than a stream, which goes through a window of its own); a size that lies
-    // fails the frame's check.
-    const unsigned long long stated = stated_size(data, size, limit_);
+    // fails the frame's check. No zstd block inflates to more than 32768 times its bytes (4 bytes
+    // of a run of 128 KiB): a file that states more lies, and goes through the stream.
+    constexpr unsigned long long zstd_ratio = 32768;
+    unsigned long long stated = stated_size(data, size, limit_);
+    if (stated < ZSTD_CONTENTSIZE_ERROR && stated > size * zstd_ratio)
+        stated = ZSTD_CONTENTSIZE_UNKNOWN;
     if (stated <= limit_) {
         reserve(std::max(static_cast<std::size_t>(stated), first_output), 0);
-        const std::size_t length = ZSTD_decompressDCtx(zstd_, output_.get(), output_capacity_, data, size);
+        const std::size_t length = ZSTD_decompressDCtx(zstd_, output_.get(), room(), data, size);
         return ZSTD_isError(length) ? finish(Inflation::NotWhole, 0) : finish(Inflation::Whole, length);
     }
     if (stated < ZSTD_CONTENTSIZE_ERROR)
@@ -191,7 +199,7 @@ Inflation Inflater::inflate_zstd(const unsigned char* data, std::size_t size)
     ZSTD_inBuffer input{data, size, 0};
     std::size_t length = 0;
     for (;;) {
-        ZSTD_outBuffer output{output_.get(), output_capacity_, length};
+        ZSTD_outBuffer output{output_.get(), room(), length};
         const std::size_t left = ZSTD_decompressStream(zstd_, &output, &input);
         length = output.pos;
         if (ZSTD_isError(left))
@@ -205,9 +213,9 @@ Inflation Inflater::inflate_zstd(const unsigned char* data, std::size_t size)
                 return finish(Inflation::NotWhole, 0);
             continue;
         }
-        if (output_capacity_ >= limit_)
+        if (room() >= limit_)
             return finish(Inflation::TooLarge, 0);
-        reserve(std::min(limit_, output_capacity_ * 2), length);
+        reserve(std::min(limit_, room() * 2), length);
     }
 }
 
@@ -215,6 +223,9 @@ void Inflater::reserve(std::size_t bytes, std::size_t kept)
 {
     if (output_ && bytes <= output_capacity_)
         return;
+    // An eighth more than asked: the scenes of a series differ in size by a few bytes, and each
+    // new room costs its pages' first touch again.
+    bytes += bytes / 8;
     // Left uninitialised: the pages that inflation does not write are never touched, and the
     // room of a file that inflates to less than its guess costs no memory.
     if (!kept)
@@ -228,6 +239,12 @@ void Inflater::reserve(std::size_t bytes, std::size_t kept)
 
 Inflation Inflater::finish(Inflation inflation, std::size_t length)
 {
+    // A file that did not inflate whole may have filled a room far larger than any scene needs
+    // (a bomb fills the limit): it is given back rather than kept for the rest of the run.
+    if (inflation != Inflation::Whole && output_capacity_ > kept_after_a_fault) {
+        output_.reset();
+        output_capacity_ = 0;
+    }
     length_ = length;
     if (!output_)
         reserve(first_output, 0);

@@ -64,12 +64,14 @@ private:
     // Room for at least `bytes` of text, keeping the first `kept` bytes of what is there.
     void reserve(std::size_t bytes, std::size_t kept);
     Inflation finish(Inflation inflation, std::size_t length);
+    // The room that inflation may fill: what is allocated, never more than the limit.
+    std::size_t room() const { return output_capacity_ < limit_ ? output_capacity_ : limit_; }
 
     std::size_t padding_;
     std::unique_ptr<unsigned char[]> input_;
     std::size_t input_capacity_ = 0;
     std::unique_ptr<char[]> output_;
-    std::size_t output_capacity_ = 0; // without the padding
+    std::size_t output_capacity_ = 0; // allocated, without the padding
     std::size_t length_ = 0;
     std::size_t limit_ = 0; // of the file being inflated
     libdeflate_decompressor* gzip_ = nullptr;

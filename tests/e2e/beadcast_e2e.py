@@ -5,6 +5,7 @@ formatting for the expected .gro)."""
 import os
 import re
 import shutil
+import stat
 import subprocess
 import tempfile
 import unittest
@@ -26,19 +27,47 @@ class QuietFailure(AssertionError):
     message that does not belong there (all of the program's messages go to standard output)."""
 
 
-def run(args, cwd, timeout=600, prefix=(), preexec_fn=None):
-    """Runs beadcast with these words after its name, optionally under a tool (prefix) and with
-    preexec_fn called in the child before it starts (to set a limit, say); returns (stdout, exit
-    status). A run that outlives the timeout raises subprocess.TimeoutExpired, one that writes to
-    standard error or is killed by a signal raises QuietFailure, so that a sanitized build fails
-    every test in which the sanitizers report anything."""
+def environment(**variables):
+    """The environment of a run: this one without GMX_MAXBACKUP, which decides over the backups of
+    the outputs, and with these variables."""
+    words = {name: value for name, value in os.environ.items() if name != "GMX_MAXBACKUP"}
+    words.update(variables)
+    return words
+
+
+def run(args, cwd, timeout=600, prefix=(), preexec_fn=None, env=None):
+    """Runs beadcast with these words after its name, optionally under a tool (prefix), with
+    preexec_fn called in the child before it starts (to set a limit, say) and these variables in
+    its environment; returns (stdout, exit status). A run that outlives the timeout raises
+    subprocess.TimeoutExpired, one that writes to standard error or is killed by a signal raises
+    QuietFailure, so that a sanitized build fails every test in which the sanitizers report
+    anything."""
     done = subprocess.run(list(prefix) + [BEADCAST] + list(args), cwd=cwd, stdin=subprocess.DEVNULL,
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout, preexec_fn=preexec_fn)
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout, preexec_fn=preexec_fn,
+                          env=environment(**(env or {})))
     errors = done.stderr.decode("latin-1")
     if errors or done.returncode < 0:
         raise QuietFailure("beadcast %s ended with status %d and wrote on standard error:\n%s"
                            % (" ".join(args), done.returncode, errors[-20000:]))
     return done.stdout.decode("latin-1"), done.returncode
+
+
+def read_folder(folder):
+    """Every entry of a folder by name: a file with its bytes, a link with where it points, a
+    folder or a named pipe as such."""
+    files = {}
+    for name in os.listdir(folder):
+        path = os.path.join(folder, name)
+        if os.path.islink(path):
+            files[name] = ("link", os.readlink(path))
+        elif os.path.isdir(path):
+            files[name] = ("folder", None)
+        elif stat.S_ISFIFO(os.stat(path).st_mode):
+            files[name] = ("pipe", None)  # reading it would wait for a writer
+        else:
+            with open(path, "rb") as handle:
+                files[name] = ("file", handle.read())
+    return files
 
 
 def make_scenes(folder, program=None, **options):

@@ -200,6 +200,7 @@ class CompressedLookup(CompressedCase):
                     self.assertEqual(gro.read(), expected_gro(*read_scene(os.path.join(folder, "scene.pov"))))
 
     def test_compressed_name_that_is_no_file_is_not_read(self):
+        text = self.plain(2)
         for label, make in [("a pipe", os.mkfifo), ("a folder", os.mkdir)]:
             with self.subTest(label):
                 os.remove(self.scene(2))
@@ -212,7 +213,30 @@ class CompressedLookup(CompressedCase):
                 self.assertEqual(len(read_xtc(self.path("out.xtc"))), 1)
                 os.rmdir(self.scene(2) + ".gz") if label == "a folder" else os.remove(self.scene(2) + ".gz")
                 with open(self.scene(2), "wb") as handle:
-                    handle.write(self.plain(1))
+                    handle.write(text)
+
+
+
+class UnreadableCompressedScene(CompressedCase):
+    """A compressed scene that cannot be read is what an unreadable plain scene is: no scene."""
+
+    def test_unreadable_compressed_scene_is_no_scene(self):
+        # As root, a file that its mode forbids to read is still read: the run drops to nobody.
+        as_nobody = None
+        if os.geteuid() == 0:
+            os.chmod(self.dir, 0o777)
+            as_nobody = lambda: os.setuid(65534)  # noqa: E731
+        self.keep_compressed(2, ".gz", gzip_program(self.plain(2)))
+        os.chmod(self.scene(2) + ".gz", 0)
+        out, status = run(["-o", "out", "-id", "1", "-b", "1", "-e", "3", "-j", "1"], self.dir,
+                          timeout=ENDS_WITHIN, preexec_fn=as_nobody)
+        name = scene_name(1, 2) + ".gz"
+        self.assertIn("Frame: 2\n%s\n%s does not exist \nFrame 2 skipped: no scene was read\n" % (name, name), out)
+        self.assertEqual(status, 1)
+        frames = read_xtc(self.path("out.xtc"))
+        self.assertEqual(len(frames), 2)
+        for step, frame in enumerate((1, 3)):
+            self.assertFrameMatches(frames[step], step, float(frame), self.scene(frame))
 
 
 class BadCompressedScenes(CompressedCase):

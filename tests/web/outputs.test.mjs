@@ -286,11 +286,13 @@ describe("a slab that moves through its solvent", () => {
     const probe = readMovie(movie);
     assert.ok(["vp8", "vp9", "av1"].includes(probe.codec), "codec " + probe.codec);
     assert.ok(probe.frames.length >= FRAMES, probe.frames.length + " video frames for " + FRAMES);
-    // A steady rate: a tenth of a second between frames, give or take a busy machine.
-    probe.times.slice(1).forEach((time, i) => {
-      const step = time - probe.times[i];
-      assert.ok(step > 0.05 && step < 0.5, "video frame " + (i + 2) + " comes " + step + " s after the one before");
-    });
+    // A steady rate: a tenth of a second between frames. A busy machine may hold one frame up,
+    // but none comes early, and most come on time.
+    const steps = probe.times.slice(1).map((time, i) => time - probe.times[i]);
+    steps.forEach((step, i) => assert.ok(step > 0.06 && step < 1, "video frame " + (i + 2) + " comes " + step +
+                                         " s after the one before"));
+    const median = [...steps].sort((a, b) => a - b)[Math.floor(steps.length / 2)];
+    assert.ok(median < 0.12, "video frames " + median + " s apart");
     // Each frame is the next trajectory frame (the solvent moves everywhere), on the page's background.
     probe.frames.slice(1).forEach((frame, i) => {
       assert.ok(meanDifference(frame, probe.frames[i]) > 1, "video frames " + (i + 1) + " and " + (i + 2) + " are alike");

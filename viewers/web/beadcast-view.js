@@ -19,6 +19,8 @@ const BEAD_RADIUS = 0.35;
 const PLAY_INTERVAL_MS = 250;
 // A movie shows every trajectory frame for as long, whatever the time the view took to draw it.
 const MOVIE_FRAME_MS = 100;
+// The longest wait for a frame's capture before the movie goes on without seeing it.
+const CAPTURE_TIMEOUT_MS = 1000;
 // Enough for thousands of small spheres to stay sharp at 10 frames a second.
 const MOVIE_BITS_PER_SECOND = 8e6;
 // The codecs a movie is written in, the first the browser records taken.
@@ -123,6 +125,24 @@ function boxShape(box) {
     }
   }
   return shape;
+}
+
+// Waits, frame by frame, for the frames a canvas's capture track delivers, where the browser lets a
+// page see them (MediaStreamTrackProcessor); elsewhere next() resolves at once.
+function frameCaptures(track) {
+  if (typeof MediaStreamTrackProcessor === "undefined") return { next: async () => {}, stop() {} };
+  const copy = track.clone();
+  const frames = new MediaStreamTrackProcessor({ track: copy }).readable.getReader();
+  return {
+    async next() {
+      const { value } = await frames.read();
+      if (value) value.close();
+    },
+    stop() {
+      frames.cancel().catch(() => {});
+      copy.stop();
+    },
+  };
 }
 
 // The view draws its beads on a clear canvas over the page's background (NGL would give its own
@@ -504,6 +524,7 @@ class View {
     const track = canvas.captureStream(0).getVideoTracks()[0];
     const recorder = new MediaRecorder(new MediaStream([track]),
                                        { mimeType: this.movieType, videoBitsPerSecond: MOVIE_BITS_PER_SECOND });
+    const captured = frameCaptures(track);
     const pieces = [];
     recorder.addEventListener("dataavailable", (event) => {
       if (event.data.size) pieces.push(event.data);
@@ -532,9 +553,14 @@ class View {
         });
         if (frame === 0) recorder.start();
         else recorder.resume();
+        // The canvas is taken a moment after it is asked for, and the recorder counts that moment
+        // into the frame before: this frame is held for as much less.
+        const asked = performance.now();
         track.requestFrame();
+        // A browser that never hands the frame over still records it; the movie goes on.
+        await Promise.race([captured.next(), wait(CAPTURE_TIMEOUT_MS)]);
         recorded = frame + 1;
-        await wait(MOVIE_FRAME_MS);
+        await wait(Math.max(0, MOVIE_FRAME_MS - (performance.now() - asked)));
         recorder.pause();
       }
       if (recorder.state !== "inactive") recorder.stop();
@@ -542,6 +568,7 @@ class View {
       if (recorded > 0) await finished;
       if (failure) throw failure;
     } finally {
+      captured.stop();
       track.stop();
       const stopped = this.recording.stopAsked;
       this.recording = null;
