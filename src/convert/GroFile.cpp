@@ -13,13 +13,38 @@ namespace {
 // The residue number, residue name, atom name and atom number that begin a bead line.
 constexpr char bead_prefix[] = "%5d%5s%5s%5d";
 
-// "00" to "99", the two digits of each number below 100 (as {fmt} keeps them).
-const char* digits2(unsigned value)
+// The characters of a field, the first in the lowest byte, as one word: a field put together in a
+// register and stored once, since one put together byte by byte in memory and then copied waits
+// for those stores to finish (a store forwarding stall) at every coordinate.
+using Field = std::uint64_t;
+
+// Field bytes: character `c` in column `column` (0 to 7).
+constexpr Field in_column(unsigned column, char c)
 {
-    static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                                    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                                    "8081828384858687888990919293949596979899";
-    return pairs + 2 * value;
+    return static_cast<Field>(static_cast<unsigned char>(c)) << (8 * column);
+}
+
+// Character `c` in every column, for masks to take from.
+constexpr Field every_column(char c)
+{
+    return 0x0101010101010101u * static_cast<unsigned char>(c);
+}
+
+// The two digits of each number below 100 as field bytes, the tens in the lower byte.
+struct DigitPairs {
+    std::uint16_t pair[100];
+    constexpr DigitPairs() : pair()
+    {
+        for (unsigned value = 0; value < 100; ++value)
+            pair[value] = static_cast<std::uint16_t>(('0' + value / 10) | ('0' + value % 10) << 8);
+    }
+};
+constexpr DigitPairs digit_pairs;
+
+// The two digits of a number below 100, in columns `column` and `column` + 1.
+Field two_digits(unsigned column, unsigned value)
+{
+    return static_cast<Field>(digit_pairs.pair[value]) << (8 * column);
 }
 
 // "%8.3f" as printf writes it: the exact value rounded to thousandths, halfway cases to even, a
@@ -40,19 +65,19 @@ char* fixed_3(char* out, double value)
             const unsigned fraction = thousandths % 1000;
             // Four digits, the point and three decimals; then the leading zeros become blanks, and
             // the column before the first digit takes the sign. Which of them does is left to
-            // selects, not branches: digit counts and signs vary from bead to bead.
-            char field[8];
-            std::memcpy(field, digits2(whole / 100), 2);
-            std::memcpy(field + 2, digits2(whole % 100), 2);
-            field[4] = '.';
-            field[5] = static_cast<char>('0' + fraction / 100);
-            std::memcpy(field + 6, digits2(fraction % 100), 2);
-            const unsigned digits = 1 + (whole >= 10) + (whole >= 100) + (whole >= 1000);
-            for (unsigned column = 0; column < 3; ++column)
-                field[column] = column < 4 - digits ? ' ' : field[column];
-            const unsigned sign_column = negative ? 3 - digits : 0;
-            field[sign_column] = negative ? '-' : field[sign_column];
-            std::memcpy(out, field, 8);
+            // masks, not branches: digit counts and signs vary from bead to bead.
+            Field field = two_digits(0, whole / 100) | two_digits(2, whole % 100) | in_column(4, '.') |
+                          in_column(5, static_cast<char>('0' + fraction / 100)) | two_digits(6, fraction % 100);
+            const unsigned blanks = (whole < 10) + (whole < 100) + (whole < 1000); // columns 0 to blanks - 1
+            const Field leading = (Field{1} << (8 * blanks)) - 1;
+            field = (field & ~leading) | (leading & every_column(' '));
+            // A negative field has a blank at least (four digits are left to to_chars).
+            const Field sign = negative ? in_column(blanks - 1, static_cast<char>(0xff)) : 0;
+            field = (field & ~sign) | (sign & every_column('-'));
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+            field = __builtin_bswap64(field);
+#endif
+            std::memcpy(out, &field, sizeof field);
             return out + 8;
         }
     }

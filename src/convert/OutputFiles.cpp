@@ -62,10 +62,10 @@ bool needs_backup(const std::string& name)
 }
 
 // Writes the structure file at `path`, and closes it; `opened` says whether it could be opened.
-bool write_structure(const Frame& frame, const std::string& path, bool& opened)
+bool write_structure(const Frame& frame, const std::string& path, CFile::Mode mode, bool& opened)
 {
     CFile gro;
-    opened = gro.open(path);
+    opened = gro.open(path, mode);
     return opened && GroFile::write(gro.get(), frame) && gro.close();
 }
 
@@ -127,7 +127,7 @@ XtcFile::Outcome OutputFiles::start(const Frame& frame, int step, float time)
             replacement_.discard(std::cout);
             return XtcFile::Outcome::Failed;
         }
-        xtc_.set_path(path);
+        xtc_.set_path(path, XtcFile::Opening::Append);
     }
 
     switch (xtc_.write(frame, step, time)) {
@@ -145,7 +145,7 @@ XtcFile::Outcome OutputFiles::start(const Frame& frame, int step, float time)
         return XtcFile::Outcome::Failed;
     }
     bool opened = true;
-    if (new_gro && !write_structure(frame, gro_path, opened))
+    if (new_gro && !write_structure(frame, gro_path, CFile::Mode::Append, opened))
         return abandon(gro_name_, new_xtc);
 
     if (!replacement_.place(std::cout)) {
@@ -155,7 +155,7 @@ XtcFile::Outcome OutputFiles::start(const Frame& frame, int step, float time)
     xtc_.set_path(xtc_.name());
     started_ = true;
     // A structure file written in place follows the trajectory's first frame, as it always did.
-    if (!new_gro && !write_structure(frame, gro_name_, opened)) {
+    if (!new_gro && !write_structure(frame, gro_name_, CFile::Mode::Empty, opened)) {
         if (report_open(opened, gro_name_))
             report_written(false, gro_name_);
         return XtcFile::Outcome::Failed;

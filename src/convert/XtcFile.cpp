@@ -159,7 +159,7 @@ XtcFile::Outcome XtcFile::write(const Frame& frame, int step, float time)
     if (!holds(frame))
         return Outcome::TooLarge;
     if (!handle_) {
-        if (!(handle_ = xdrfile_open(path_.c_str(), "w")))
+        if (!(handle_ = xdrfile_open(path_.c_str(), opening_ == Opening::Empty ? "w" : "a")))
             return Outcome::CannotOpen;
         whole_frames_ = 0;
         whole_bytes_ = 0;

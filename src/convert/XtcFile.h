@@ -43,9 +43,16 @@ public:
     // Closes the file; false when what was written did not all reach it.
     bool close();
     const std::string& name() const { return name_; }
+    // How the first frame opens the file: emptying it, or writing on at its end, for a file
+    // already empty (one just created for it), which so is not emptied again (see CFile::Mode).
+    enum class Opening { Empty, Append };
     // Where the file is on disk from now on, when that is not its name: a temporary name until the
     // file is put in its place. It is opened, checked and cut back there; messages keep its name.
-    void set_path(std::string path) { path_ = std::move(path); }
+    void set_path(std::string path, Opening opening = Opening::Empty)
+    {
+        path_ = std::move(path);
+        opening_ = opening;
+    }
     // How many frames the file holds, each whole. After a failed write, -1 when the file could not
     // be cut back (a device or a pipe, say), so that its end may hold part of a frame.
     long whole_frames() const { return whole_frames_; }
@@ -70,6 +77,7 @@ private:
     std::string name_;
     std::string path_;
     XDRFILE* handle_ = nullptr;
+    Opening opening_ = Opening::Empty;
     std::vector<float> xyz_; // the floats of a frame, kept for the next one
     long whole_frames_ = 0;
     std::int64_t whole_bytes_ = 0; // where the last whole frame ends

@@ -18,10 +18,15 @@ public:
             std::fclose(file_);
     }
 
-    // Creates or empties the file.
-    bool open(const std::string& name)
+    // How the file is opened: created or emptied, or written on at its end, for a file that is
+    // already empty (one just created for it) and so need not be emptied again. On ext4, emptying
+    // a file marks it to be written out to the disk in full when it is closed, the safeguard for
+    // files rewritten in place: for a new file that is only writing of no use, at once.
+    enum class Mode { Empty, Append };
+
+    bool open(const std::string& name, Mode mode = Mode::Empty)
     {
-        file_ = std::fopen(name.c_str(), "w");
+        file_ = std::fopen(name.c_str(), mode == Mode::Empty ? "w" : "a");
         return file_ != nullptr;
     }
     std::FILE* get() const { return file_; }

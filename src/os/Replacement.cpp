@@ -26,22 +26,28 @@ Found look_for(const std::string& name)
     return errno == ENOENT ? Found::No : Found::Unknown;
 }
 
-// Creates an empty file ".NAME.XXXXXX" in the folder of `name`, with the permissions a new
-// output gets (0666 less the umask, as fopen gives), and returns its name; "" when none can be.
-std::string create_beside(const std::string& name)
+// A name ".NAME.XXXXXX" in the folder of `name`, another at each call.
+std::string name_beside(const std::string& name)
 {
     static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     // Names that differ from run to run; one that is taken all the same is tried again.
     static std::minstd_rand pick(static_cast<std::uint_fast32_t>(::getpid()) * 2654435761u +
                                  static_cast<std::uint_fast32_t>(std::time(nullptr)));
     const auto slash = name.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : name.substr(0, slash + 1);
-    const std::string own = name.substr(folder.size());
+    std::string candidate = name.substr(0, slash == std::string::npos ? 0 : slash + 1) + "." +
+                            name.substr(slash == std::string::npos ? 0 : slash + 1) + ".";
+    for (int letter = 0; letter < 6; ++letter)
+        candidate += letters[pick() % (sizeof letters - 1)];
+    return candidate;
+}
+
+// Tries names beside `name` with `take` until one is not taken (`take` fails with EEXIST);
+// returns the name taken, or "" when `take` fails otherwise.
+template <typename Take> std::string take_beside(const std::string& name, Take take)
+{
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = folder + "." + own + ".";
-        for (int letter = 0; letter < 6; ++letter)
-            candidate += letters[pick() % (sizeof letters - 1)];
-        if (FileDescriptor(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)).get() >= 0)
+        std::string candidate = name_beside(name);
+        if (take(candidate))
             return candidate;
         if (errno != EEXIST)
             break;
@@ -49,15 +55,42 @@ std::string create_beside(const std::string& name)
     return {};
 }
 
+// Creates an empty file ".NAME.XXXXXX" in the folder of `name`, with the permissions a new
+// output gets (0666 less the umask, as fopen gives), and returns its name; "" when none can be.
+std::string create_beside(const std::string& name)
+{
+    return take_beside(name, [](const std::string& candidate) {
+        return FileDescriptor(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)).get() >= 0;
+    });
+}
+
 // Renames without replacing a file that is there, where the file system allows it; where it
-// cannot say (an older kernel, a file system without the flag), after looking first.
+// cannot say (an older kernel, a file system without the flag), after looking first. A name that
+// is taken fails with EEXIST.
 bool rename_without_replacing(const std::string& from, const std::string& to)
 {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS)
         return false;
-    return look_for(to) == Found::No && std::rename(from.c_str(), to.c_str()) == 0;
+    switch (look_for(to)) {
+    case Found::No:
+        return std::rename(from.c_str(), to.c_str()) == 0;
+    case Found::Yes:
+        errno = EEXIST;
+        return false;
+    default:
+        return false;
+    }
+}
+
+// Moves the file `name` to a name ".NAME.XXXXXX" of its own beside it, and returns that name; ""
+// when it cannot be moved. No file is replaced on the way: on ext4, a rename over a file makes the
+// file renamed go to the disk at once (the safeguard for files replaced by a rename), which for an
+// output about to be removed is writing of no use.
+std::string move_beside(const std::string& name)
+{
+    return take_beside(name, [&](const std::string& candidate) { return rename_without_replacing(name, candidate); });
 }
 
 } // namespace
@@ -99,12 +132,9 @@ bool Replacement::place(std::ostream& out)
         } else {
             // Kept under a name of our own until every new file is in place, so that a failure
             // before then can still put it back.
-            entry.aside = create_beside(entry.name);
-            if (entry.aside.empty() || std::rename(entry.name.c_str(), entry.aside.c_str()) != 0) {
-                if (!entry.aside.empty())
-                    ::unlink(entry.aside.c_str());
+            entry.aside = move_beside(entry.name);
+            if (entry.aside.empty())
                 return fail(out, "Error: cannot replace " + entry.name);
-            }
         }
         entry.moved_aside = true;
     }
