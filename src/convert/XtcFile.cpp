@@ -1,5 +1,7 @@
 #include "convert/XtcFile.h"
 
+#include "os/LargePages.h"
+
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -210,7 +212,7 @@ bool XtcFile::holds(const Frame& frame, float precision)
 
 void XtcFile::to_floats(const Frame& frame, std::vector<float>& xyz)
 {
-    xyz.resize(3 * frame.beads());
+    resize_on_large_pages(xyz, 3 * frame.beads());
     for (std::size_t bead = 0; bead < frame.beads(); ++bead) {
         xyz[3 * bead] = static_cast<float>(frame.x[bead]);
         xyz[3 * bead + 1] = static_cast<float>(frame.y[bead]);

@@ -2,6 +2,7 @@
 
 #include "os/FileDescriptor.h"
 #include "os/Interruptible.h"
+#include "os/LargePages.h"
 #include "scene/RecordScanner.h"
 #include "scene/SceneCursor.h"
 #include "scene/SceneFormat.h"
@@ -130,9 +131,9 @@ bool SceneReader::parse(Frame& frame, std::size_t size)
         std::size_t beads = 0;
         for (const std::size_t count : last_count_)
             beads += count;
-        frame.x.resize(beads);
-        frame.y.resize(beads);
-        frame.z.resize(beads);
+        resize_on_large_pages(frame.x, beads);
+        resize_on_large_pages(frame.y, beads);
+        resize_on_large_pages(frame.z, beads);
         records_.group_into(frame.x.data(), frame.y.data(), frame.z.data(), last_count_);
     }
     read_records(size);
@@ -203,10 +204,10 @@ void SceneReader::group_by_type(Frame& frame)
     const bool grouped = records_.grouped();
     if (!grouped)
         records_.ungroup();
-    frame.x.resize(beads);
-    frame.y.resize(beads);
-    frame.z.resize(beads);
-    frame.type.resize(beads);
+    resize_on_large_pages(frame.x, beads);
+    resize_on_large_pages(frame.y, beads);
+    resize_on_large_pages(frame.z, beads);
+    resize_on_large_pages(frame.type, beads);
     // Each type's indices are one run.
     for (int type = 0; type < type_count; ++type)
         std::fill(frame.type.begin() + static_cast<std::ptrdiff_t>(next[type]),
@@ -219,17 +220,20 @@ void SceneReader::group_by_type(Frame& frame)
     const unsigned char* const types = records_.type();
     // The coordinates go to their places one column at a time: a pass over the whole scene that
     // scatters into 13 places at once keeps its writes in the cache, one into 39 does not.
-    // The pass that finds each bead's place also takes its x there.
-    slots_.resize(beads);
+    // The pass that finds each bead's place also takes its x there. The places are not kept: this
+    // is mostly the first scene's work, and their memory would only add to the run's largest, which
+    // comes with the first frame's compression.
+    std::vector<std::uint32_t> slots;
+    resize_on_large_pages(slots, beads);
     for (std::size_t bead = 0; bead < beads; ++bead) {
         const auto slot = static_cast<std::uint32_t>(next[types[bead]]++);
-        slots_[bead] = slot;
+        slots[bead] = slot;
         frame.x[slot] = xs[bead];
     }
     for (std::size_t bead = 0; bead < beads; ++bead)
-        frame.y[slots_[bead]] = ys[bead];
+        frame.y[slots[bead]] = ys[bead];
     for (std::size_t bead = 0; bead < beads; ++bead)
-        frame.z[slots_[bead]] = zs[bead];
+        frame.z[slots[bead]] = zs[bead];
 }
 
 } // namespace beadcast

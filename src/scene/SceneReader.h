@@ -48,7 +48,6 @@ private:
     Inflater inflater_; // a compressed file's text, in a buffer kept for the next one
     std::string damage_;
     RecordColumns records_; // in file order, before they are grouped by type
-    std::vector<std::uint32_t> slots_; // where each record goes when grouped
     // How many beads of each type the scene before had, when it was read: the next scene, most
     // likely the same beads again, is grouped as it is read when it has as many.
     std::array<std::size_t, type_count> last_count_{};
