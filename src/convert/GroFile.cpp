@@ -24,28 +24,52 @@ constexpr Field in_column(unsigned column, char c)
     return static_cast<Field>(static_cast<unsigned char>(c)) << (8 * column);
 }
 
-// Character `c` in every column, for masks to take from.
-constexpr Field every_column(char c)
-{
-    return 0x0101010101010101u * static_cast<unsigned char>(c);
-}
-
-// The two digits of each number below 100 as field bytes, the tens in the lower byte.
-struct DigitPairs {
-    std::uint16_t pair[100];
-    constexpr DigitPairs() : pair()
+// The columns before the point of a field, "   0" to "9999", and those of a negative one, "  -0" to
+// "-999": the whole part right-aligned, a minus sign before its first digit.
+struct WholeColumns {
+    static constexpr unsigned below = 10000;
+    static constexpr unsigned negative_below = 1000;
+    std::uint32_t positive[below];
+    std::uint32_t negative[negative_below];
+    constexpr WholeColumns() : positive(), negative()
     {
-        for (unsigned value = 0; value < 100; ++value)
-            pair[value] = static_cast<std::uint16_t>(('0' + value / 10) | ('0' + value % 10) << 8);
+        for (unsigned whole = 0; whole < below; ++whole) {
+            char columns[5] = {' ', ' ', ' ', ' ', ' '}; // one more, for the sign of four digits
+            unsigned column = 4;
+            unsigned rest = whole;
+            do {
+                columns[column--] = static_cast<char>('0' + rest % 10);
+                rest /= 10;
+            } while (rest);
+            positive[whole] = packed(columns + 1);
+            if (whole < negative_below) {
+                columns[column] = '-';
+                negative[whole] = packed(columns + 1);
+            }
+        }
+    }
+    static constexpr std::uint32_t packed(const char* columns)
+    {
+        std::uint32_t word = 0;
+        for (unsigned column = 0; column < 4; ++column)
+            word |= static_cast<std::uint32_t>(static_cast<unsigned char>(columns[column])) << (8 * column);
+        return word;
     }
 };
-constexpr DigitPairs digit_pairs;
+constexpr WholeColumns whole_columns;
 
-// The two digits of a number below 100, in columns `column` and `column` + 1.
-Field two_digits(unsigned column, unsigned value)
-{
-    return static_cast<Field>(digit_pairs.pair[value]) << (8 * column);
-}
+// The three decimals of each number of thousandths below 1000, "000" to "999".
+struct Decimals {
+    std::uint32_t of[1000];
+    constexpr Decimals() : of()
+    {
+        for (unsigned thousandths = 0; thousandths < 1000; ++thousandths)
+            of[thousandths] = static_cast<std::uint32_t>('0' + thousandths / 100) |
+                              static_cast<std::uint32_t>('0' + thousandths / 10 % 10) << 8 |
+                              static_cast<std::uint32_t>('0' + thousandths % 10) << 16;
+    }
+};
+constexpr Decimals decimals;
 
 // "%8.3f" as printf writes it: the exact value rounded to thousandths, halfway cases to even, a
 // minus sign whenever the sign bit is set, right-aligned in eight columns or wider. The thousandths
@@ -63,17 +87,11 @@ char* fixed_3(char* out, double value)
         const unsigned whole = thousandths / 1000;
         if (std::fabs(rest - 0.5) > product * 0x1p-50 && (whole < 1000 || !negative)) {
             const unsigned fraction = thousandths % 1000;
-            // Four digits, the point and three decimals; then the leading zeros become blanks, and
-            // the column before the first digit takes the sign. Which of them does is left to
-            // masks, not branches: digit counts and signs vary from bead to bead.
-            Field field = two_digits(0, whole / 100) | two_digits(2, whole % 100) | in_column(4, '.') |
-                          in_column(5, static_cast<char>('0' + fraction / 100)) | two_digits(6, fraction % 100);
-            const unsigned blanks = (whole < 10) + (whole < 100) + (whole < 1000); // columns 0 to blanks - 1
-            const Field leading = (Field{1} << (8 * blanks)) - 1;
-            field = (field & ~leading) | (leading & every_column(' '));
-            // A negative field has a blank at least (four digits are left to to_chars).
-            const Field sign = negative ? in_column(blanks - 1, static_cast<char>(0xff)) : 0;
-            field = (field & ~sign) | (sign & every_column('-'));
+            // The whole part's columns, the point and three decimals, each from its table: digit
+            // counts and signs vary from bead to bead, so a table, not a branch, tells them apart.
+            const std::uint32_t* const wholes = negative ? whole_columns.negative : whole_columns.positive;
+            Field field = static_cast<Field>(wholes[whole]) | in_column(4, '.') |
+                          static_cast<Field>(decimals.of[fraction]) << 40;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
             field = __builtin_bswap64(field);
 #endif
