@@ -1,6 +1,6 @@
 #include "convert/XtcFile.h"
 
-#include "os/LargePages.h"
+#include "os/ColumnMemory.h"
 
 #include <cerrno>
 #include <climits>
@@ -212,7 +212,7 @@ bool XtcFile::holds(const Frame& frame, float precision)
 
 void XtcFile::to_floats(const Frame& frame, std::vector<float>& xyz)
 {
-    resize_on_large_pages(xyz, 3 * frame.beads());
+    resize_column(xyz, 3 * frame.beads());
     for (std::size_t bead = 0; bead < frame.beads(); ++bead) {
         xyz[3 * bead] = static_cast<float>(frame.x[bead]);
         xyz[3 * bead + 1] = static_cast<float>(frame.y[bead]);

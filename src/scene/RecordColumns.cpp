@@ -1,6 +1,6 @@
 #include "scene/RecordColumns.h"
 
-#include "os/LargePages.h"
+#include "os/ColumnMemory.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include "os/FileDescriptor.h"
 #include "os/Interruptible.h"
-#include "os/LargePages.h"
+#include "os/ColumnMemory.h"
 #include "scene/RecordScanner.h"
 #include "scene/SceneCursor.h"
 #include "scene/SceneFormat.h"
@@ -131,9 +131,9 @@ bool SceneReader::parse(Frame& frame, std::size_t size)
         std::size_t beads = 0;
         for (const std::size_t count : last_count_)
             beads += count;
-        resize_on_large_pages(frame.x, beads);
-        resize_on_large_pages(frame.y, beads);
-        resize_on_large_pages(frame.z, beads);
+        resize_column(frame.x, beads);
+        resize_column(frame.y, beads);
+        resize_column(frame.z, beads);
         records_.group_into(frame.x.data(), frame.y.data(), frame.z.data(), last_count_);
     }
     read_records(size);
@@ -204,10 +204,10 @@ void SceneReader::group_by_type(Frame& frame)
     const bool grouped = records_.grouped();
     if (!grouped)
         records_.ungroup();
-    resize_on_large_pages(frame.x, beads);
-    resize_on_large_pages(frame.y, beads);
-    resize_on_large_pages(frame.z, beads);
-    resize_on_large_pages(frame.type, beads);
+    resize_column(frame.x, beads);
+    resize_column(frame.y, beads);
+    resize_column(frame.z, beads);
+    resize_column(frame.type, beads);
     // Each type's indices are one run.
     for (int type = 0; type < type_count; ++type)
         std::fill(frame.type.begin() + static_cast<std::ptrdiff_t>(next[type]),
@@ -224,7 +224,7 @@ void SceneReader::group_by_type(Frame& frame)
     // is mostly the first scene's work, and their memory would only add to the run's largest, which
     // comes with the first frame's compression.
     std::vector<std::uint32_t> slots;
-    resize_on_large_pages(slots, beads);
+    resize_column(slots, beads);
     for (std::size_t bead = 0; bead < beads; ++bead) {
         const auto slot = static_cast<std::uint32_t>(next[types[bead]]++);
         slots[bead] = slot;
