@@ -74,8 +74,8 @@ constexpr Decimals decimals;
 // "%8.3f" as printf writes it: the exact value rounded to thousandths, halfway cases to even, a
 // minus sign whenever the sign bit is set, right-aligned in eight columns or wider. The thousandths
 // of a coordinate are its product with 1000 in doubles, rounded to the nearest integer, unless that
-// product lies too near a half for its own rounding to be ruled out; those, and values that do not
-// fit eight columns, go to to_chars, which gives printf's digits.
+// product lies too near a half for its own rounding to be ruled out; then the exact product
+// decides. Values that do not fit eight columns go to to_chars, which gives printf's digits.
 char* fixed_3(char* out, double value)
 {
     const double product = std::fabs(value) * 1000.0;
@@ -83,9 +83,16 @@ char* fixed_3(char* out, double value)
     if (product < 9999999.0) {
         const auto truncated = static_cast<unsigned>(product);
         const double rest = product - static_cast<double>(truncated); // exact
-        const unsigned thousandths = truncated + (rest > 0.5);
+        unsigned thousandths = truncated + (rest > 0.5);
+        if (std::fabs(rest - 0.5) <= product * 0x1p-50) {
+            // Too near a half for the rounded product to tell (a scene's decimals that end in 5
+            // at the fourth place): the exact product's distance from the half, which fma rounds
+            // once and so never to the other sign, does. An exact half goes to the even neighbour.
+            const double beyond_half = std::fma(std::fabs(value), 1000.0, -(static_cast<double>(truncated) + 0.5));
+            thousandths = truncated + (beyond_half > 0.0 || (beyond_half == 0.0 && truncated % 2 == 1));
+        }
         const unsigned whole = thousandths / 1000;
-        if (std::fabs(rest - 0.5) > product * 0x1p-50 && (whole < 1000 || !negative)) {
+        if (whole < 1000 || !negative) {
             const unsigned fraction = thousandths % 1000;
             // The whole part's columns, the point and three decimals, each from its table: digit
             // counts and signs vary from bead to bead, so a table, not a branch, tells them apart.
