@@ -12,7 +12,8 @@ namespace beadcast {
 class GroFile {
 public:
     // Writes the title, the bead count, one line per bead and the box line of the frame. False
-    // when a write fails; the file stays open for the caller to close.
+    // when a write fails; the file stays open for the caller to close. The lines are written in
+    // large blocks, which a stream without a buffer of its own hands to the system as they are.
     static bool write(std::FILE* file, const Frame& frame);
 
     // The bead line "%5d%5s%5s%5d%8.3f%8.3f%8.3f%8.4f%8.4f%8.4f\n" of a bead of this type index at

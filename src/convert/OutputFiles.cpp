@@ -3,6 +3,7 @@
 #include "convert/GroFile.h"
 #include "os/CFile.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
@@ -66,7 +67,10 @@ bool write_structure(const Frame& frame, const std::string& path, CFile::Mode mo
 {
     CFile gro;
     opened = gro.open(path, mode);
-    return opened && GroFile::write(gro.get(), frame) && gro.close();
+    // The structure file comes in large blocks: a buffer of the stream's own would only cut each
+    // into a write that fills it and one of the rest.
+    return opened && std::setvbuf(gro.get(), nullptr, _IONBF, 0) == 0 && GroFile::write(gro.get(), frame) &&
+           gro.close();
 }
 
 } // namespace

@@ -23,21 +23,6 @@ bool whole_pages(const void* data, std::size_t bytes, void*& begin, std::size_t&
 
 } // namespace
 
-void advise_large_pages(const void* data, std::size_t bytes)
-{
-#ifdef MADV_HUGEPAGE
-    // Below two large pages there is at most one whole one inside, often none.
-    constexpr std::size_t large_page = std::size_t{2} << 20;
-    void* begin;
-    std::size_t length;
-    if (bytes >= 2 * large_page && whole_pages(data, bytes, begin, length))
-        ::madvise(begin, length, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)bytes;
-#endif
-}
-
 void make_pages(const void* data, std::size_t bytes)
 {
 #ifdef MADV_POPULATE_WRITE

@@ -1,7 +1,5 @@
 #include "scene/RecordColumns.h"
 
-#include "os/ColumnMemory.h"
-
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
@@ -152,7 +150,6 @@ void RecordColumns::make_room(std::size_t more)
     const auto move_to = [this, grown](auto& column) {
         using Element = std::remove_reference_t<decltype(column[0])>;
         std::unique_ptr<Element[]> larger(new Element[grown]);
-        advise_large_pages(larger.get(), grown * sizeof(Element));
         if (size_)
             std::memcpy(larger.get(), column.get(), size_ * sizeof(Element));
         column = std::move(larger);

@@ -1,5 +1,5 @@
 // Columns grown through resize_column hold what resize() would leave: the values before, zeros
-// after, whether the room is new (advised and made at once) or kept from an earlier size.
+// after, whether the room is new (its pages made at once) or kept from an earlier size.
 
 #include "os/ColumnMemory.h"
 
@@ -20,8 +20,8 @@ double value_at(std::size_t place)
 
 TEST(ColumnMemory, ResizeKeepsTheValuesAndZeroesTheRest)
 {
-    // Sizes in doubles: within a page, across pages, and past two large pages (advised), grown,
-    // shrunk and grown again within the room kept.
+    // Sizes in doubles: within a page, across many pages, grown, shrunk and grown again within the
+    // room kept.
     const std::vector<std::size_t> sizes = {0, 3, 1000, 513, 700000, 1, 1500000, 650000, 1500000};
     std::vector<double> column;
     std::size_t filled = 0; // places written since the last shrink
@@ -43,7 +43,7 @@ TEST(ColumnMemory, ResizeKeepsTheValuesAndZeroesTheRest)
     }
 }
 
-TEST(ColumnMemory, HintsOnAnyRangeChangeNoValue)
+TEST(ColumnMemory, MakingPagesOfAnyRangeChangesNoValue)
 {
     // Ranges that hold no whole page, begin or end inside one, or cover many.
     std::vector<std::uint8_t> memory(std::size_t{5} << 20);
@@ -52,7 +52,6 @@ TEST(ColumnMemory, HintsOnAnyRangeChangeNoValue)
     const std::size_t ranges[][2] = {{0, 0}, {1, 10}, {4095, 2}, {100, 4096}, {0, memory.size()}, {12345, 4u << 20}};
     for (const auto& range : ranges) {
         SCOPED_TRACE("from " + std::to_string(range[0]) + ", " + std::to_string(range[1]) + " bytes");
-        beadcast::advise_large_pages(memory.data() + range[0], range[1]);
         beadcast::make_pages(memory.data() + range[0], range[1]);
     }
     for (std::size_t place = 0; place < memory.size(); ++place)
