@@ -1,8 +1,8 @@
 #include "scene/SceneReader.h"
 
+#include "os/ColumnMemory.h"
 #include "os/FileDescriptor.h"
 #include "os/Interruptible.h"
-#include "os/ColumnMemory.h"
 #include "scene/RecordScanner.h"
 #include "scene/SceneCursor.h"
 #include "scene/SceneFormat.h"
@@ -35,8 +35,13 @@ bool compression_of(const std::string& path, Compression& kind)
     const auto ends_with = [&](std::string_view end) {
         return path.size() >= end.size() && path.compare(path.size() - end.size(), end.size(), end) == 0;
     };
-    kind = ends_with(".gz") ? Compression::Gzip : Compression::Zstd;
-    return ends_with(".gz") || ends_with(".zst");
+    if (ends_with(".gz"))
+        kind = Compression::Gzip;
+    else if (ends_with(".zst"))
+        kind = Compression::Zstd;
+    else
+        return false;
+    return true;
 }
 
 // A frame of no bead. Its box stays as read.

@@ -174,6 +174,22 @@ class Case(unittest.TestCase):
         return run(["-o", base, "-id", str(run_id), "-b", str(first), "-e", str(last), "-j", "1"], self.dir,
                    timeout=timeout)
 
+    def assertOnlyFrameSkipped(self, out, status, place, name, why):
+        """Of frames 1 to 3 of run 1, only frame `place`, read from the scene `name`, was skipped, for
+        `why`; the other two are the trajectory, intact, and the first of them the structure file."""
+        self.assertIn("Frame: %d\n%s\nFrame %d skipped: %s\n" % (place, name, place, why), out)
+        self.assertNotIn("does not exist", out)
+        self.assertEqual(out.count("skipped"), 1, out)
+        self.assertTrue(out.endswith("Converted 2 of 3 frames\n"), out[-300:])
+        self.assertEqual(status, 1)
+        good = [frame for frame in (1, 2, 3) if frame != place]
+        frames = read_xtc(self.path("out.xtc"))
+        self.assertEqual(len(frames), 2)
+        for step, frame in enumerate(good):
+            self.assertFrameMatches(frames[step], step, float(frame), self.path(scene_name(1, frame)))
+        with open(self.path("out.gro")) as gro:
+            self.assertEqual(gro.read(), expected_gro(*read_scene(self.path(scene_name(1, good[0])))))
+
     def progress(self, frames):
         """The two progress lines of each (frame, input name)."""
         return "".join("Frame: %d\n%s\n" % (frame, name) for frame, name in frames)

@@ -85,8 +85,7 @@ class CompressedCase(Case):
             handle.write(data)
 
     def convert(self, base="out", first=1, last=None):
-        return run(["-o", base, "-id", "1", "-b", str(first), "-e", str(last or self.FRAMES), "-j", "1"],
-                   self.dir, timeout=ENDS_WITHIN)
+        return super().convert(first, last or self.FRAMES, base, timeout=ENDS_WITHIN)
 
 
 class MixedSeries(CompressedCase):
@@ -292,18 +291,7 @@ class BadCompressedScenes(CompressedCase):
                     out, status = self.convert()
                     self.assertLess(time.monotonic() - started, 60, "a bad scene must not stall the run")
                     why = "%s %s" % (name, words) if words else "no bead was read"
-                    self.assertIn("Frame: %d\n%s\nFrame %d skipped: %s\n" % (place, name, place, why), out)
-                    self.assertNotIn("does not exist", out)
-                    self.assertEqual(out.count("skipped"), 1, out)
-                    self.assertTrue(out.endswith("Converted 2 of 3 frames\n"), out[-300:])
-                    self.assertEqual(status, 1)
-                    good = [frame for frame in (1, 2, 3) if frame != place]
-                    frames = read_xtc(self.path("out.xtc"))
-                    self.assertEqual(len(frames), 2)
-                    for step, frame in enumerate(good):
-                        self.assertFrameMatches(frames[step], step, float(frame), self.scene(frame))
-                    with open(self.path("out.gro")) as gro:
-                        self.assertEqual(gro.read(), expected_gro(*read_scene(self.scene(good[0]))))
+                    self.assertOnlyFrameSkipped(out, status, place, name, why)
 
     def test_bomb_takes_neither_memory_nor_time(self):
         sanitized = is_sanitized(BEADCAST)

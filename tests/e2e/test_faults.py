@@ -192,19 +192,7 @@ class ScenesWithoutBeads(SeriesCase):
                     with open(self.scene(place), "wb") as handle:
                         handle.write(content)
                     out, status = self.convert()
-                    self.assertIn("Frame: %d\n%s\nFrame %d skipped: no bead was read\n"
-                                  % (place, scene_name(1, place), place), out)
-                    self.assertNotIn("does not exist", out)
-                    self.assertEqual(out.count("skipped"), 1, out)
-                    self.assertTrue(out.endswith("Converted 2 of 3 frames\n"), out[-200:])
-                    self.assertEqual(status, 1)
-                    good = [frame for frame in (1, 2, 3) if frame != place]
-                    frames = read_xtc(self.path("out.xtc"))
-                    self.assertEqual(len(frames), 2)
-                    for step, frame in enumerate(good):
-                        self.assertFrameMatches(frames[step], step, float(frame), self.scene(frame))
-                    with open(self.path("out.gro")) as gro:
-                        self.assertEqual(gro.read(), expected_gro(*read_scene(self.scene(good[0]))))
+                    self.assertOnlyFrameSkipped(out, status, place, scene_name(1, place), "no bead was read")
 
 
 class RetypedBeads(SeriesCase):
