@@ -133,7 +133,8 @@ struct PortableKernel {
         return resolve_shape_with<PortableKernel>(text, starts, centre, record, shape);
     }
 
-    static int colour_type(const char* word)
+    // Each word read the long way: the slots pay only where the word is compared in one step.
+    static int colour_type(const char* word, ColourSlots&)
     {
         unsigned length = 0;
         while (length < 16 && !SceneCursor::is_space(word[length]))
@@ -159,7 +160,8 @@ RecordScanner::Result scan(const char* text, std::size_t length, RecordColumns& 
 
 int colour_type(const char* word)
 {
-    return PortableKernel::colour_type(word);
+    ColourSlots colours = colour_slots;
+    return PortableKernel::colour_type(word, colours);
 }
 
 } // namespace beadcast::portable

@@ -5,6 +5,7 @@
 #include "scene/ColourTable.h"
 #include "scene/RecordColumns.h"
 #include "scene/RecordScanner.h"
+#include "scene/SceneCursor.h"
 #include "scene/SceneFormat.h"
 #include "scene/ShortDecimal.h"
 #include "scene/kernel/KernelEntries.h"
@@ -13,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include <immintrin.h>
 
@@ -191,8 +193,29 @@ struct WideKernel {
         return resolve_shape_with<WideKernel>(text, starts, centre, record, shape);
     }
 
-    // Without a branch: the colours of records follow no order a processor could foresee.
-    static int colour_type(const char* word)
+    // A colour word that its slot holds, as records of the usual layout have them: a look-up and a
+    // comparison. The test is taken the same way for all the usual words, whatever their order.
+    static int colour_type(const char* word, ColourSlots& colours)
+    {
+        const ColourSlots::Slot& slot = colours.slot[ColourSlots::slot_of(load8(word))];
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(word));
+        const __m128i expected = _mm_loadu_si128(reinterpret_cast<const __m128i*>(slot.text));
+        const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, expected)));
+        if (_bzhi_u32(~same, slot.checked) != 0) [[unlikely]]
+            return remembered_type(word, colours);
+        return slot.type;
+    }
+
+    // Out of line: the usual records need it once for each word that no slot holds yet.
+    [[gnu::noinline]] static int remembered_type(const char* word, ColourSlots& colours)
+    {
+        const int type = word_type(word);
+        colours.remember(word, type);
+        return type;
+    }
+
+    // Any word: without a branch, since the colours of records follow no order a processor could foresee.
+    static int word_type(const char* word)
     {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(word));
         const auto space = static_cast<unsigned>(_mm_movemask_epi8(space_bytes(bytes)));
@@ -215,7 +238,8 @@ struct WideKernel {
 
 int colour_type(const char* word)
 {
-    return WideKernel::colour_type(word);
+    ColourSlots colours = colour_slots;
+    return WideKernel::colour_type(word, colours);
 }
 
 } // namespace beadcast::wide

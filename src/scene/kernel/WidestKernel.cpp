@@ -6,6 +6,7 @@
 #include "scene/ColourTable.h"
 #include "scene/RecordColumns.h"
 #include "scene/RecordScanner.h"
+#include "scene/SceneCursor.h"
 #include "scene/SceneFormat.h"
 #include "scene/ShortDecimal.h"
 #include "scene/kernel/KernelEntries.h"
@@ -14,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include <immintrin.h>
 
@@ -133,8 +135,29 @@ struct WidestKernel {
         return resolve_shape_with<WidestKernel>(text, starts, centre, record, shape);
     }
 
-    // Without a branch: the colours of records follow no order a processor could foresee.
-    static int colour_type(const char* word)
+    // A colour word that its slot holds, as records of the usual layout have them: a look-up and a
+    // comparison. The test is taken the same way for all the usual words, whatever their order.
+    static int colour_type(const char* word, ColourSlots& colours)
+    {
+        const ColourSlots::Slot& slot = colours.slot[ColourSlots::slot_of(load8(word))];
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(word));
+        const __m128i expected = _mm_loadu_si128(reinterpret_cast<const __m128i*>(slot.text));
+        const auto same = static_cast<unsigned>(_mm_cmpeq_epi8_mask(bytes, expected));
+        if (_bzhi_u32(~same, slot.checked) != 0) [[unlikely]]
+            return remembered_type(word, colours);
+        return slot.type;
+    }
+
+    // Out of line: the usual records need it once for each word that no slot holds yet.
+    [[gnu::noinline]] static int remembered_type(const char* word, ColourSlots& colours)
+    {
+        const int type = word_type(word);
+        colours.remember(word, type);
+        return type;
+    }
+
+    // Any word: without a branch, since the colours of records follow no order a processor could foresee.
+    static int word_type(const char* word)
     {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(word));
         const auto space = static_cast<unsigned>(space_bytes(bytes));
@@ -157,7 +180,8 @@ struct WidestKernel {
 
 int colour_type(const char* word)
 {
-    return WidestKernel::colour_type(word);
+    ColourSlots colours = colour_slots;
+    return WidestKernel::colour_type(word, colours);
 }
 
 } // namespace beadcast::widest
