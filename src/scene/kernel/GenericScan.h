@@ -6,7 +6,7 @@
 // processors, and code of it that the linker could merge with another file's would run there too.
 //
 // A kernel is a class with five static members:
-//   std::size_t word_starts(const char* text, std::size_t length, std::uint32_t* starts);
+//   std::size_t word_starts(const char* text, std::size_t length, WordStart* starts);
 //       The offsets of the bytes of text[0, length) that start a word: not white space, and first
 //       or after white space. Returns how many; may write up to 32 entries past them.
 //   unsigned numbers(const char* x, const char* y, const char* z, Quotients& centre, std::size_t record);
@@ -17,7 +17,7 @@
 //   bool numbers_as(const char* x, const char* y, const char* z, unsigned shape, Quotients& centre,
 //                   std::size_t record);
 //       The same reads; true when numbers() would give as_shaped(shape).
-//   bool resolve_shape(const char* text, const std::uint32_t* starts, Quotients& centre, std::size_t record,
+//   bool resolve_shape(const char* text, const WordStart* starts, Quotients& centre, std::size_t record,
 //                      unsigned& shape);
 //       resolve_shape_with below, for this kernel, kept out of line.
 //   static constexpr bool counts_types;
@@ -30,6 +30,9 @@
 
 // Text is taken this many bytes at a time: their word starts stay in the processor's first cache.
 constexpr std::size_t chunk = 8192;
+// Where a word starts in its piece: two bytes, which the kernels write many at a time.
+using WordStart = std::uint16_t;
+static_assert(chunk <= std::size_t{1} << 16, "a piece's offsets fit a word start");
 // A record is 17 tokens, at most one word each, and the word after them tells where the last ends.
 constexpr std::size_t words_per_record = 18;
 constexpr std::size_t most_records_per_chunk = chunk / shortest_record + 1;
@@ -172,7 +175,7 @@ constexpr Shapes shapes{};
 // end differs from it moves the later ones, until all three agree. False when a number position
 // holds a number the kernel does not read.
 template <class Kernel>
-inline bool resolve_shape_with(const char* text, const std::uint32_t* starts, Quotients& centre, std::size_t record,
+inline bool resolve_shape_with(const char* text, const WordStart* starts, Quotients& centre, std::size_t record,
                                unsigned& shape)
 {
     for (unsigned axis = 0; axis < 3;) {
@@ -200,7 +203,7 @@ template <class Kernel>
 inline RecordScanner::Result scan_with(const char* text, std::size_t length, RecordColumns& records)
 {
     using Stop = RecordScanner::Stop;
-    std::uint32_t starts[most_starts];
+    WordStart starts[most_starts];
     Quotients centres;
     ColourSlots colours = colour_slots;
     std::size_t done = 0;

@@ -79,9 +79,9 @@ struct WideKernel {
         return _mm_cmpeq_epi8(_mm_shuffle_epi8(table, bytes), bytes);
     }
 
-    static std::size_t word_starts(const char* text, std::size_t length, std::uint32_t* starts)
+    static std::size_t word_starts(const char* text, std::size_t length, WordStart* starts)
     {
-        std::uint32_t* out = starts;
+        WordStart* out = starts;
         std::uint64_t word_before = 0;
         for (std::size_t block = 0; block < length; block += 64) {
             const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + block));
@@ -96,14 +96,14 @@ struct WideKernel {
                 first &= (std::uint64_t{1} << (length - block)) - 1;
             // Eight entries are written for every byte of marks, and the next byte's overwrite those
             // past its count: no branch per start.
-            __m256i base = _mm256_set1_epi32(static_cast<int>(block));
+            __m128i base = _mm_set1_epi16(static_cast<short>(block));
             for (int part = 0; part < 8; ++part) {
                 const unsigned bits = static_cast<unsigned>(first >> (8 * part)) & 0xFF;
-                const __m256i at = _mm256_cvtepu8_epi32(
+                const __m128i at = _mm_cvtepu8_epi16(
                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&byte_starts.position[bits])));
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_add_epi32(at, base));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_add_epi16(at, base));
                 out += _mm_popcnt_u32(bits);
-                base = _mm256_add_epi32(base, _mm256_set1_epi32(8));
+                base = _mm_add_epi16(base, _mm_set1_epi16(8));
             }
         }
         return static_cast<std::size_t>(out - starts);
@@ -187,7 +187,7 @@ struct WideKernel {
     }
 
     // Out of line: records change their shape rarely.
-    [[gnu::noinline, gnu::flatten]] static bool resolve_shape(const char* text, const std::uint32_t* starts,
+    [[gnu::noinline, gnu::flatten]] static bool resolve_shape(const char* text, const WordStart* starts,
                                                               Quotients& centre, std::size_t record, unsigned& shape)
     {
         return resolve_shape_with<WideKernel>(text, starts, centre, record, shape);

@@ -49,9 +49,9 @@ struct WidestKernel {
         return _mm_cmpeq_epi8_mask(_mm_shuffle_epi8(table, bytes), bytes);
     }
 
-    static std::size_t word_starts(const char* text, std::size_t length, std::uint32_t* starts)
+    static std::size_t word_starts(const char* text, std::size_t length, WordStart* starts)
     {
-        std::uint32_t* out = starts;
+        WordStart* out = starts;
         std::uint64_t word_before = 0;
         // 0 to 63, one a byte.
         const __m512i byte_offsets = _mm512_set_epi64(
@@ -67,11 +67,9 @@ struct WidestKernel {
             // The offsets of the bytes that start a word packed to the front, 32 of them written: a
             // start marks every other byte at most. The next block's overwrite those past the count.
             const __m512i packed = _mm512_maskz_compress_epi8(first, byte_offsets);
-            const __m512i base = _mm512_set1_epi32(static_cast<int>(block));
             _mm512_storeu_si512(reinterpret_cast<void*>(out),
-                                _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_castsi512_si128(packed)), base));
-            _mm512_storeu_si512(reinterpret_cast<void*>(out + 16),
-                                _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(packed, 1)), base));
+                                _mm512_add_epi16(_mm512_cvtepu8_epi16(_mm512_castsi512_si256(packed)),
+                                                 _mm512_set1_epi16(static_cast<short>(block))));
             out += _mm_popcnt_u64(first);
         }
         return static_cast<std::size_t>(out - starts);
@@ -129,7 +127,7 @@ struct WidestKernel {
     }
 
     // Out of line: records change their shape rarely.
-    [[gnu::noinline, gnu::flatten]] static bool resolve_shape(const char* text, const std::uint32_t* starts,
+    [[gnu::noinline, gnu::flatten]] static bool resolve_shape(const char* text, const WordStart* starts,
                                                               Quotients& centre, std::size_t record, unsigned& shape)
     {
         return resolve_shape_with<WidestKernel>(text, starts, centre, record, shape);
