@@ -42,7 +42,7 @@ elseif(EXISTS "${XDRFILE_MDANALYSIS_DIR}/src/xdrfile.c")
     "${CMAKE_CURRENT_LIST_DIR}/../patches/xdrfile/0001-size-table-end.patch"
     "${CMAKE_CURRENT_LIST_DIR}/../patches/xdrfile/0002-bit-writer-64-bits.patch"
     "${CMAKE_CURRENT_LIST_DIR}/../patches/xdrfile/0003-compression-loops.patch"
-    "${CMAKE_CURRENT_LIST_DIR}/../patches/xdrfile/0004-compression-loops-avx512.patch")
+    "${CMAKE_CURRENT_LIST_DIR}/../patches/xdrfile/0004-compression-loops-wide.patch")
   # OFF builds the program with xdrfile as its sources come, to compare outputs; the tests of
   # the patches' fixes then fail.
   option(XDRFILE_APPLY_PATCHES "Apply patches/xdrfile to the xdrfile that the program links" ON)

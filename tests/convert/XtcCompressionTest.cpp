@@ -158,10 +158,13 @@ TEST(XtcCompression, RunsTheWideLoopsWhereTheProcessorHasThem)
 {
     const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
+    const bool avx2 = __builtin_cpu_supports("avx2");
     std::vector<std::string> names;
     for (const beadcast::test::CompressionLoops& loops : beadcast::test::compression_loops())
         names.push_back(loops.name);
     std::vector<std::string> expected = {"portable"};
+    if (avx2)
+        expected.push_back("AVX2");
     if (avx512)
         expected.push_back("AVX-512");
     EXPECT_EQ(names, expected);

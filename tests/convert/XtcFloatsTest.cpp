@@ -5,6 +5,7 @@
 #include "frame/Frame.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -42,6 +43,14 @@ Expected expected(const beadcast::Frame& frame)
     return out;
 }
 
+std::vector<std::uint32_t> bit_patterns(const std::vector<float>& values)
+{
+    std::vector<std::uint32_t> bits(values.size());
+    for (std::size_t at = 0; at < values.size(); ++at)
+        std::memcpy(&bits[at], &values[at], sizeof bits[at]);
+    return bits;
+}
+
 // Beads at 1/100,000 of a unit in a box of 30, as the scenes give them.
 beadcast::Frame scene_like(std::size_t beads, unsigned seed)
 {
@@ -65,9 +74,8 @@ void expect_made_as_defined(const beadcast::Frame& frame)
         SCOPED_TRACE(XtcFloats::name(kernel));
         std::vector<float> xyz(5, 1.0f); // what the last frame left
         const XtcFloats::Bounds bounds = XtcFloats::make(frame, xyz, kernel);
-        ASSERT_EQ(xyz.size(), want.xyz.size());
         // Bit for bit: the rounding of each double, not-a-numbers included.
-        EXPECT_EQ(std::memcmp(xyz.data(), want.xyz.data(), xyz.size() * sizeof(float)), 0);
+        EXPECT_EQ(bit_patterns(xyz), bit_patterns(want.xyz));
         EXPECT_EQ(bounds.numbers, want.bounds.numbers);
         for (int axis = 0; axis < 3; ++axis) {
             EXPECT_EQ(bounds.low[axis], want.bounds.low[axis]) << "axis " << axis;
