@@ -77,8 +77,8 @@ constexpr Decimals decimals;
 // "%8.3f" as printf writes it: the exact value rounded to thousandths, halfway cases to even, a
 // minus sign whenever the sign bit is set, right-aligned in eight columns or wider. The thousandths
 // of a coordinate are its product with 1000 in doubles, rounded to the nearest integer, unless that
-// product lies too near a half for its own rounding to be ruled out; then the exact product
-// decides. Values that do not fit eight columns go to to_chars, which gives printf's digits.
+// product is a half exactly; then the exact product decides. Values that do not fit eight columns
+// go to to_chars, which gives printf's digits.
 char* fixed_3(char* out, double value)
 {
     const double product = std::fabs(value) * 1000.0;
@@ -87,10 +87,12 @@ char* fixed_3(char* out, double value)
         const auto truncated = static_cast<unsigned>(product);
         const double rest = product - static_cast<double>(truncated); // exact
         unsigned thousandths = truncated + (rest > 0.5);
-        if (std::fabs(rest - 0.5) <= product * 0x1p-50) {
-            // Too near a half for the rounded product to tell (a scene's decimals that end in 5
-            // at the fourth place): the exact product's distance from the half, which fma rounds
-            // once and so never to the other sign, does. An exact half goes to the even neighbour.
+        // The rounded product lies on the exact one's side of the half, or on the half itself:
+        // rounding never passes a double, and the half is one. On it (a scene's decimals that end
+        // in 5 at the fourth place, some of them), the exact product's distance from the half,
+        // which fma rounds once and so never to the other sign, tells. An exact half goes to the
+        // even neighbour.
+        if (rest == 0.5) {
             const double beyond_half = std::fma(std::fabs(value), 1000.0, -(static_cast<double>(truncated) + 0.5));
             thousandths = truncated + (beyond_half > 0.0 || (beyond_half == 0.0 && truncated % 2 == 1));
         }

@@ -9,44 +9,41 @@
 // Included inside each wide kernel's namespace, after the headers it needs.
 
 // The field "%8.3f" of each of K::lanes coordinates, in a word of eight characters (the first in
-// the lowest byte), into `fields`. False, with `fields` unset, when any of them takes another
+// the lowest byte), into `fields`. False, with `fields` unsure, when any of them may take another
 // form: more than eight columns, no number at all, or a negative one of four digits before the
 // point, which takes nine.
-template <typename K> [[gnu::always_inline]] inline bool coordinate_fields(const double* values, std::uint64_t* fields)
+template <typename K>
+[[gnu::always_inline]] inline bool coordinate_fields(const double* values, typename K::Words& fields)
 {
     using Doubles = typename K::Doubles;
     using Words = typename K::Words;
+    using Mask = typename K::Mask;
     const Doubles value = K::load(values);
     const Doubles magnitude = K::magnitude(value);
     const Doubles thousand = K::splat(1000.0);
     const Doubles half = K::splat(0.5);
     const Doubles product = K::mul(magnitude, thousand);
-    const Words fits = K::less(product, K::splat(9999999.0));
-    // Products that do not fit (a NaN among them) are left out as zeros, so that none is converted.
-    const Doubles kept = K::doubles(K::both(K::bits(product), fits));
-    const Doubles truncated = K::toward_zero(kept);
-    const Doubles rest = K::sub(kept, truncated); // exact
-    // The whole number below 2^24 stands in the low bits of the double 2^52 + truncated.
-    const Words integer = K::both(K::bits(K::add(truncated, K::splat(0x1p52))), K::word(0xFFFFFFFFu));
-
-    // Rounded to the nearest thousandth as the rounded product says, unless it lies too near a
-    // half to tell: then the exact product's distance from the half does, rounded once by the fused
-    // multiply-subtract and so never to the other sign, and an exact half goes to the even one.
-    const Words near_half = K::not_greater(K::magnitude(K::sub(rest, half)), K::mul(kept, K::splat(0x1p-50)));
+    // Fields of eight columns: below 9999999 thousandths for positive values, and below 999999.5
+    // for negative ones, which leaves a negative one on that half to fixed_3 however it rounds
+    // (and NaN, which is below nothing).
+    const Mask negative = K::negative(value);
+    if (!K::all(K::less(product, K::select(negative, K::splat(999999.5), K::splat(9999999.0)))))
+        return false;
+    const Doubles truncated = K::toward_zero(product);
+    const Doubles rest = K::sub(product, truncated); // exact
+    const Words integer = K::whole_numbers(truncated);
+    // Rounded to the nearest thousandth as fixed_3 rounds: as the rounded product says unless it
+    // is a half, and then as the exact product's distance from the half says, rounded once by the
+    // fused multiply-subtract, an exact half to the even neighbour.
     const Doubles beyond_half = K::fused_multiply_sub(magnitude, thousand, K::add(truncated, half));
     const Doubles zero = K::splat(0.0);
-    const Words odd = K::equal64(K::both(integer, K::word(1)), K::word(1));
-    const Words exact_up = K::either(K::greater(beyond_half, zero), K::both(K::equal(beyond_half, zero), odd));
-    const Words up = K::either(K::but_not(K::greater(rest, half), near_half), K::both(exact_up, near_half));
-    const Words thousandths = K::sub64(integer, up); // up is -1 where they round up
+    const Mask exact_up = K::either(K::greater(beyond_half, zero), K::both(K::equal(beyond_half, zero), K::odd(integer)));
+    const Mask up = K::either(K::greater(rest, half), K::both(K::equal(rest, half), exact_up));
+    const Words thousandths = K::add_one_where(up, integer);
 
     // Thousandths below 10^7 divided by 1000 exactly: (t * 68719477) >> 36.
     const Words whole = K::template shift_right64<36>(K::mul32(thousandths, K::word(68719477)));
     const Words fraction = K::sub64(thousandths, K::mul32(whole, K::word(1000)));
-    const Words negative = K::negative(K::bits(value));
-    const Words four_digits_negative = K::but_not(negative, K::less64(whole, K::word(1000)));
-    if (!K::all(K::but_not(fits, four_digits_negative)))
-        return false;
 
     // The digits from 16-bit lanes, in the lanes' own arithmetic, where no lane borrows from the
     // next: the whole part and the fraction in lanes 0 and 2 of each word, then each of them split
@@ -65,11 +62,11 @@ template <typename K> [[gnu::always_inline]] inline bool coordinate_fields(const
     // written), and a minus sign in the last of those blanks, where the value is negative.
     const Words zeros = K::both(K::zero_bytes(digits), K::word(0x0000000000FFFFFFu));
     const Words blanks = K::but_not(zeros, K::add64(zeros, K::word(1)));
-    const Words minus = K::both(K::but_not(blanks, K::template shift_right64<8>(blanks)), negative);
-    Words text = K::add64(digits, K::word(0x3030302E30303030u)); // '0' in every byte, '.' in byte 4
-    text = K::either(K::but_not(text, blanks), K::both(blanks, K::word(0x2020202020202020u)));
-    text = K::either(K::but_not(text, minus), K::both(minus, K::word(0x2D2D2D2D2D2D2D2Du)));
-    K::store(fields, text);
+    const Words minus = K::but_not(blanks, K::template shift_right64<8>(blanks));
+    // '0' in every byte, '.' in byte 4, and '0' less 16, a blank, where the blanks go;
+    // a blank that the minus sign takes differs from it in the bits of ' ' ^ '-', 0x0D.
+    const Words text = K::sub64(K::add64(digits, K::word(0x3030302E30303030u)), K::both(blanks, K::word(0x1010101010101010u)));
+    fields = K::flip_where(negative, text, K::both(minus, K::word(0x0D0D0D0D0D0D0D0Du)));
     return true;
 }
 
@@ -77,10 +74,19 @@ template <typename K> [[gnu::always_inline]] inline bool coordinate_fields(const
 template <typename K> char* generic_bead_lines(char* out, const Frame& frame, std::size_t begin, std::size_t end)
 {
     constexpr std::size_t lanes = K::lanes;
+    constexpr std::size_t prefix = LinePrefixes::length;
     const LinePrefixes& prefixes = line_prefixes();
     std::size_t bead = begin;
     for (; bead + lanes <= end; bead += lanes) {
-        std::uint64_t x[lanes], y[lanes], z[lanes];
+        // The columns come from memory, far from the cache since the scene's reading placed them:
+        // asked for well ahead, so that the lines never wait for them.
+        constexpr std::size_t ahead = 32 * lanes;
+        const std::size_t later = std::min(bead + ahead, end - 1);
+        __builtin_prefetch(frame.x.data() + later);
+        __builtin_prefetch(frame.y.data() + later);
+        __builtin_prefetch(frame.z.data() + later);
+        __builtin_prefetch(frame.type.data() + later);
+        typename K::Words x = K::word(0), y = x, z = x;
         bool common = coordinate_fields<K>(frame.x.data() + bead, x);
         common = coordinate_fields<K>(frame.y.data() + bead, y) && common;
         common = coordinate_fields<K>(frame.z.data() + bead, z) && common;
@@ -92,14 +98,17 @@ template <typename K> char* generic_bead_lines(char* out, const Frame& frame, st
                                          frame.z[bead + lane]);
             continue;
         }
+        // The lines' parts in turn, the prefixes, the fields and the columns at rest, each copied
+        // in 32 bytes or 16, the bytes beyond it in its line overwritten by the next part.
+        for (std::size_t lane = 0; lane < lanes; ++lane)
+            std::memcpy(out + lane * GroFile::common_line, prefixes.of[frame.type[bead + lane]], 32);
+        K::store_fields(x, y, z, out + prefix, GroFile::common_line);
         for (std::size_t lane = 0; lane < lanes; ++lane) {
-            std::memcpy(out, prefixes.of[frame.type[bead + lane]], LinePrefixes::length);
-            std::memcpy(out + LinePrefixes::length, &x[lane], 8);
-            std::memcpy(out + LinePrefixes::length + 8, &y[lane], 8);
-            std::memcpy(out + LinePrefixes::length + 16, &z[lane], 8);
-            std::memcpy(out + LinePrefixes::length + 24, at_rest, sizeof at_rest - 1);
-            out += GroFile::common_line;
+            char* const line = out + lane * GroFile::common_line;
+            std::memcpy(line + prefix + 24, at_rest, 16);
+            std::memcpy(line + GroFile::common_line - 16, at_rest + sizeof at_rest - 1 - 16, 16);
         }
+        out += lanes * GroFile::common_line;
     }
     for (; bead < end; ++bead)
         out = GroFile::bead_line(out, frame.type[bead], frame.x[bead], frame.y[bead], frame.z[bead]);

@@ -11,10 +11,11 @@
 namespace beadcast {
 
 // "%5d%5s%5s%5d" of the residue number, residue name, atom name and atom number that begin the
-// bead line of each type index of the table: they depend on the type alone.
+// bead line of each type index of the table: they depend on the type alone. Each has room for 32
+// bytes, which the wide kernels copy at once.
 struct LinePrefixes {
     static constexpr std::size_t length = 20;
-    char of[type_count][length + 1];
+    char of[type_count][32];
 };
 const LinePrefixes& line_prefixes();
 
