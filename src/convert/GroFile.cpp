@@ -228,28 +228,33 @@ std::size_t GroFile::least_size(const Frame& frame)
 
 bool GroFile::write(std::FILE* file, const Frame& frame, Kernel kernel)
 {
-    // A frame of a million beads gives as many lines: they go out in blocks of 256 KiB or a little
-    // more, which the page cache takes in larger pieces than it does smaller writes (a fifth faster
-    // than 64 KiB). The block is filled a piece of beads at a time, for which it keeps room.
+    // A frame of a million beads gives as many lines: they go out in blocks of 256 KiB, each at a
+    // multiple of 256 KiB in the file. The page cache takes such a write in pages of its size; one
+    // at any other place it takes in pages of every size its alignment allows, seven times as many,
+    // which a quarter more time goes to, and as much again when the file is removed. The block is
+    // filled a piece of beads at a time, with room for a piece beyond it; what the write leaves is
+    // moved to its start.
     constexpr std::size_t block_size = std::size_t{1} << 18;
     constexpr std::size_t piece = 64;
     constexpr std::size_t room = std::max(piece * longest_line, longest_box_line);
     const std::unique_ptr<char[]> block(new char[block_size + room]);
     char* used = block.get();
-    const auto flush = [&] {
-        const auto length = static_cast<std::size_t>(used - block.get());
-        used = block.get();
-        return std::fwrite(block.get(), 1, length, file) == length;
+    const auto write_out = [&](std::size_t length) {
+        const bool written = std::fwrite(block.get(), 1, length, file) == length;
+        const auto left = static_cast<std::size_t>(used - block.get()) - length;
+        std::memmove(block.get(), block.get() + length, left);
+        used = block.get() + left;
+        return written;
     };
     used += std::snprintf(used, room, title_lines, "DPD", static_cast<int>(frame.beads()));
     bool ok = true;
     for (std::size_t bead = 0; ok && bead < frame.beads(); bead += piece) {
         used = bead_lines(kernel, used, frame, bead, std::min(frame.beads(), bead + piece));
         if (used >= block.get() + block_size)
-            ok = flush();
+            ok = write_out(block_size);
     }
     used += std::snprintf(used, room, box_line, frame.box[0], frame.box[1], frame.box[2], 0.0, 0.0, 0.0, 0.0, 0.0, 0.0);
-    return ok && flush();
+    return ok && write_out(static_cast<std::size_t>(used - block.get()));
 }
 
 } // namespace beadcast
