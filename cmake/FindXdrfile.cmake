@@ -2,7 +2,8 @@
 # An installed libxdrfile wins; otherwise a static library is built from the C sources that
 # Debian's python3-mdanalysis installs, since xdrfile has no Debian package of its own.
 # Defines the target Xdrfile::xdrfile and, where the library has xdr_tell and xdr_seek,
-# XDRFILE_HAS_XDR_TELL.
+# XDRFILE_HAS_XDR_TELL; XDRFILE_HAS_COMPRESSION_LOOPS where it is our patched copy, whose
+# xdrfile_compression_loops chooses the compressor's loops.
 #
 # Built from the sources, Xdrfile::xdrfile is a copy in the build folder with our patches in
 # patches/xdrfile/ applied, in order (all of them or, where one does not apply, none), and
@@ -40,7 +41,8 @@ elseif(EXISTS "${XDRFILE_MDANALYSIS_DIR}/src/xdrfile.c")
   set(XDRFILE_PATCHES
     "${CMAKE_CURRENT_LIST_DIR}/../patches/xdrfile/0001-size-table-end.patch"
     "${CMAKE_CURRENT_LIST_DIR}/../patches/xdrfile/0002-bit-writer-64-bits.patch"
-    "${CMAKE_CURRENT_LIST_DIR}/../patches/xdrfile/0003-compression-loops.patch")
+    "${CMAKE_CURRENT_LIST_DIR}/../patches/xdrfile/0003-compression-loops.patch"
+    "${CMAKE_CURRENT_LIST_DIR}/../patches/xdrfile/0004-compression-loops-wide.patch")
   # OFF builds the program with xdrfile as its sources come, to compare outputs; the tests of
   # the patches' fixes then fail.
   option(XDRFILE_APPLY_PATCHES "Apply patches/xdrfile to the xdrfile that the program links" ON)
@@ -84,6 +86,7 @@ elseif(EXISTS "${XDRFILE_MDANALYSIS_DIR}/src/xdrfile.c")
     file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/xdrfile/patched/src")
     file(COPY_FILE "${_xdrfile_stage}/src/xdrfile.c" "${_xdrfile_c}" ONLY_IF_DIFFERENT)
     set(Xdrfile_SOURCE "built from ${XDRFILE_MDANALYSIS_DIR} with patches/xdrfile applied")
+    set(XDRFILE_HAS_COMPRESSION_LOOPS TRUE)
   endif()
   file(REMOVE_RECURSE "${_xdrfile_stage}")
 

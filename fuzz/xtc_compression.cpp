@@ -1,5 +1,6 @@
 // Any bytes as one trajectory frame. The xdrfile that the program links (with our patches) must
-// write exactly the bytes that xdrfile as its sources come writes for the same frame, and read its
+// write exactly the bytes that xdrfile as its sources come writes for the same frame, with each
+// set of its compressor's loops that the processor runs, and read its
 // own frame back to the coordinates rounded to the precision (the floats themselves up to nine
 // atoms, which go out uncompressed). Frames that the converter's range check refuses are not
 // written; the converter never hands them to the library.
@@ -21,6 +22,7 @@
 // the unpatched library is not run: the patched one, which defines that entry as the 0 that GCC
 // builds read and never starts a frame from it, must still read its frame back exactly.
 
+#include "CompressionLoops.h"
 #include "Require.h"
 #include "ScratchFile.h"
 #include "UnpatchedXtc.h"
@@ -36,6 +38,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -184,13 +187,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int step = 7;
     const float time = 1.5f;
     matrix box = {{3.0f, 0.0f, 0.0f}, {0.0f, 4.0f, 0.0f}, {0.0f, 0.0f, 5.0f}};
-    XDRFILE* out = xdrfile_open(patched_file.path().c_str(), "w");
-    FUZZ_REQUIRE(out != nullptr);
-    FUZZ_REQUIRE(write_xtc(out, static_cast<int>(natoms), step, time, box, reinterpret_cast<rvec*>(xyz.data()),
-                           precision) == exdrOK);
-    FUZZ_REQUIRE(xdrfile_close(out) == exdrOK);
-
-    const std::vector<char> written = contents(patched_file);
+    // Every set of the compressor's loops that the processor runs writes the same bytes; the
+    // file of the last is read back.
+    static const std::vector<beadcast::test::CompressionLoops> loops = beadcast::test::compression_loops();
+    std::vector<char> written;
+    for (std::size_t each = 0; each < loops.size(); ++each) {
+        const beadcast::test::ForcedLoops forced(loops[each]);
+        xyz = given;
+        XDRFILE* out = xdrfile_open(patched_file.path().c_str(), "w");
+        FUZZ_REQUIRE(out != nullptr);
+        FUZZ_REQUIRE(write_xtc(out, static_cast<int>(natoms), step, time, box, reinterpret_cast<rvec*>(xyz.data()),
+                               precision) == exdrOK);
+        FUZZ_REQUIRE(xdrfile_close(out) == exdrOK);
+        std::vector<char> bytes = contents(patched_file);
+        if (each == 0)
+            written = std::move(bytes);
+        else
+            FUZZ_REQUIRE(bytes == written);
+    }
     if (natoms > 9) {
         // The size index the compressed frame starts from, after the header, the box, the atom
         // count, the precision and the two corners: never past the table's last entry.

@@ -1,6 +1,6 @@
 #include "convert/XtcFile.h"
 
-#include "os/ColumnMemory.h"
+#include "convert/XtcFloats.h"
 
 #include <cerrno>
 #include <climits>
@@ -158,7 +158,7 @@ void box_of(const std::array<double, 3>& edges, matrix box)
 
 XtcFile::Outcome XtcFile::write(const Frame& frame, int step, float time)
 {
-    if (!holds(frame))
+    if (!floats_fit(frame, xyz_, precision))
         return Outcome::TooLarge;
     if (!handle_) {
         if (!(handle_ = xdrfile_open(path_.c_str(), opening_ == Opening::Empty ? "w" : "a")))
@@ -168,7 +168,6 @@ XtcFile::Outcome XtcFile::write(const Frame& frame, int step, float time)
     }
     matrix box;
     box_of(frame.box, box);
-    to_floats(frame, xyz_);
     if (!emit(handle_, step, time, box, xyz_, precision)) {
         cut_back();
         return Outcome::Failed;
@@ -183,10 +182,9 @@ XtcFile::Outcome XtcFile::write(const Frame& frame, int step, float time)
 XtcFile::Outcome XtcFile::write(XDRFILE* handle, const Frame& frame, int step, float time, matrix box,
                                 float precision)
 {
-    if (!holds(frame, precision))
-        return Outcome::TooLarge;
     std::vector<float> xyz;
-    to_floats(frame, xyz);
+    if (!floats_fit(frame, xyz, precision))
+        return Outcome::TooLarge;
     return emit(handle, step, time, box, xyz, precision) ? Outcome::Written : Outcome::Failed;
 }
 
@@ -210,14 +208,10 @@ bool XtcFile::holds(const Frame& frame, float precision)
     return axes_fit(low, high, precision);
 }
 
-void XtcFile::to_floats(const Frame& frame, std::vector<float>& xyz)
+bool XtcFile::floats_fit(const Frame& frame, std::vector<float>& xyz, float precision)
 {
-    resize_column(xyz, 3 * frame.beads());
-    for (std::size_t bead = 0; bead < frame.beads(); ++bead) {
-        xyz[3 * bead] = static_cast<float>(frame.x[bead]);
-        xyz[3 * bead + 1] = static_cast<float>(frame.y[bead]);
-        xyz[3 * bead + 2] = static_cast<float>(frame.z[bead]);
-    }
+    const XtcFloats::Bounds bounds = XtcFloats::make(frame, xyz);
+    return frame.beads() < smallest_compressed || (bounds.numbers && axes_fit(bounds.low, bounds.high, precision));
 }
 
 bool XtcFile::emit(XDRFILE* handle, int step, float time, matrix box, std::vector<float>& xyz, float precision)

@@ -67,8 +67,9 @@ public:
     static bool holds(const Frame& frame, float precision = XtcFile::precision);
 
 private:
-    // Bead i's x, y and z as the floats xyz[3i], xyz[3i + 1] and xyz[3i + 2].
-    static void to_floats(const Frame& frame, std::vector<float>& xyz);
+    // Bead i's x, y and z as the floats xyz[3i], xyz[3i + 1] and xyz[3i + 2], and whether the
+    // compression can hold them: what holds() decides, from the floats as they are made.
+    static bool floats_fit(const Frame& frame, std::vector<float>& xyz, float precision);
     // write_xtc of the floats and the flush of the frame; false when the library or the flush fails.
     static bool emit(XDRFILE* handle, int step, float time, matrix box, std::vector<float>& xyz, float precision);
     // Closes the file after a failed write and cuts it back to `whole_bytes_`.

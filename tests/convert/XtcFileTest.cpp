@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "TempDir.h"
 #include "frame/Frame.h"
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -34,14 +36,16 @@ beadcast::Frame frame_of(const std::vector<float>& xyz)
     return frame;
 }
 
-TEST(XtcHolds, RejectsWhatTheCompressionCannotHold)
+struct FitCase {
+    const char* name;
+    std::vector<float> xyz;
+    bool fits;
+};
+
+std::vector<FitCase> fit_cases()
 {
     // 2^31 - 3 is the largest scaled magnitude; at precision 250 that is about 8.59e6.
-    const struct {
-        const char* name;
-        std::vector<float> xyz;
-        bool fits;
-    } cases[] = {
+    return {
         {"ordinary frame", frame(10, 30.0f, 12.5f, -4.0f), true},
         {"no atoms", {}, true},
         {"huge value in a frame of nine stays uncompressed", frame(9, 1e30f), true},
@@ -71,9 +75,29 @@ TEST(XtcHolds, RejectsWhatTheCompressionCannotHold)
              return xyz;
          }(), false},
     };
-    for (const auto& c : cases) {
+}
+
+TEST(XtcHolds, RejectsWhatTheCompressionCannotHold)
+{
+    for (const FitCase& c : fit_cases()) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(XtcFile::holds(frame_of(c.xyz), 250.0f), c.fits);
+    }
+}
+
+// The writer decides from the floats as it makes them what holds() decides from the columns: a
+// frame it cannot hold is refused before the file is created.
+TEST(XtcFile, WritesExactlyTheFramesThatTheCompressionHolds)
+{
+    const TempDir folder;
+    for (const FitCase& c : fit_cases()) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file("run.xtc");
+        std::filesystem::remove(path);
+        XtcFile xtc(path);
+        EXPECT_EQ(xtc.write(frame_of(c.xyz), 0, 0.0f), c.fits ? XtcFile::Outcome::Written : XtcFile::Outcome::TooLarge);
+        EXPECT_TRUE(xtc.close());
+        EXPECT_EQ(std::filesystem::exists(path), c.fits);
     }
 }
 

@@ -42,7 +42,7 @@ struct PortableKernel {
 #endif
     }
 
-    static std::size_t word_starts(const char* text, std::size_t length, std::uint32_t* starts)
+    static std::size_t word_starts(const char* text, std::size_t length, WordStart* starts)
     {
         std::size_t count = 0;
         std::uint64_t word_before = 0; // the last byte of the block before is a word byte
@@ -52,8 +52,8 @@ struct PortableKernel {
             word_before = word >> 63;
             if (length - block < 64)
                 first &= (std::uint64_t{1} << (length - block)) - 1;
-            for (const auto base = static_cast<std::uint32_t>(block); first; first &= first - 1)
-                starts[count++] = base + static_cast<std::uint32_t>(__builtin_ctzll(first));
+            for (; first; first &= first - 1)
+                starts[count++] = static_cast<WordStart>(block + static_cast<std::size_t>(__builtin_ctzll(first)));
         }
         return count;
     }
@@ -127,13 +127,16 @@ struct PortableKernel {
     }
 
     // Out of line: records change their shape rarely.
-    [[gnu::noinline]] static bool resolve_shape(const char* text, const std::uint32_t* starts, Quotients& centre,
+    [[gnu::noinline]] static bool resolve_shape(const char* text, const WordStart* starts, Quotients& centre,
                                                 std::size_t record, unsigned& shape)
     {
         return resolve_shape_with<PortableKernel>(text, starts, centre, record, shape);
     }
 
-    static int colour_type(const char* word)
+    static constexpr bool counts_types = false;
+
+    // Each word read the long way: the slots pay only where the word is compared in one step.
+    static int colour_type(const char* word, ColourSlots&)
     {
         unsigned length = 0;
         while (length < 16 && !SceneCursor::is_space(word[length]))
@@ -159,7 +162,8 @@ RecordScanner::Result scan(const char* text, std::size_t length, RecordColumns& 
 
 int colour_type(const char* word)
 {
-    return PortableKernel::colour_type(word);
+    ColourSlots colours = colour_slots;
+    return PortableKernel::colour_type(word, colours);
 }
 
 } // namespace beadcast::portable
