@@ -1,7 +1,9 @@
 #include "convert/GroFile.h"
 
+#include "convert/kernel/LineKernels.h"
 #include "frame/BeadTypes.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -75,8 +77,8 @@ constexpr Decimals decimals;
 // "%8.3f" as printf writes it: the exact value rounded to thousandths, halfway cases to even, a
 // minus sign whenever the sign bit is set, right-aligned in eight columns or wider. The thousandths
 // of a coordinate are its product with 1000 in doubles, rounded to the nearest integer, unless that
-// product lies too near a half for its own rounding to be ruled out; then the exact product
-// decides. Values that do not fit eight columns go to to_chars, which gives printf's digits.
+// product is a half exactly; then the exact product decides. Values that do not fit eight columns
+// go to to_chars, which gives printf's digits.
 char* fixed_3(char* out, double value)
 {
     const double product = std::fabs(value) * 1000.0;
@@ -85,10 +87,12 @@ char* fixed_3(char* out, double value)
         const auto truncated = static_cast<unsigned>(product);
         const double rest = product - static_cast<double>(truncated); // exact
         unsigned thousandths = truncated + (rest > 0.5);
-        if (std::fabs(rest - 0.5) <= product * 0x1p-50) {
-            // Too near a half for the rounded product to tell (a scene's decimals that end in 5
-            // at the fourth place): the exact product's distance from the half, which fma rounds
-            // once and so never to the other sign, does. An exact half goes to the even neighbour.
+        // The rounded product lies on the exact one's side of the half, or on the half itself:
+        // rounding never passes a double, and the half is one. On it (a scene's decimals that end
+        // in 5 at the fourth place, some of them), the exact product's distance from the half,
+        // which fma rounds once and so never to the other sign, tells. An exact half goes to the
+        // even neighbour.
+        if (rest == 0.5) {
             const double beyond_half = std::fma(std::fabs(value), 1000.0, -(static_cast<double>(truncated) + 0.5));
             thousandths = truncated + (beyond_half > 0.0 || (beyond_half == 0.0 && truncated % 2 == 1));
         }
@@ -120,53 +124,137 @@ char* fixed_3(char* out, double value)
 
 } // namespace
 
+const LinePrefixes& line_prefixes()
+{
+    static const LinePrefixes prefixes = [] {
+        LinePrefixes made{};
+        for (int type = 0; type < type_count; ++type)
+            std::snprintf(made.of[type], sizeof made.of[type], bead_prefix, type + 1, "Pol", atom_name(type), type + 1);
+        return made;
+    }();
+    return prefixes;
+}
+static_assert(LinePrefixes::length + 3 * 8 + sizeof at_rest - 1 == GroFile::common_line,
+              "a common bead line is its prefix, three fields of eight columns and the columns at rest");
+
 char* GroFile::bead_line(char* out, int type, double x, double y, double z)
 {
-    // The residue and atom numbers and names of a bead depend on its type alone, so those of the
-    // types a scene holds are formatted once.
-    static const struct Prefixes {
-        char text[type_count][21];
-        Prefixes()
-        {
-            for (int type = 0; type < type_count; ++type)
-                std::snprintf(text[type], sizeof text[type], bead_prefix, type + 1, "Pol", atom_name(type), type + 1);
-        }
-    } prefixes;
     if (static_cast<unsigned>(type) < static_cast<unsigned>(type_count)) {
-        std::memcpy(out, prefixes.text[type], 20);
-        out += 20;
+        std::memcpy(out, line_prefixes().of[type], LinePrefixes::length);
+        out += LinePrefixes::length;
     } else {
         out += std::snprintf(out, 64, bead_prefix, type + 1, "Pol", atom_name(type), type + 1);
     }
     out = fixed_3(fixed_3(fixed_3(out, x), y), z);
-    static constexpr char at_rest[] = "  0.0000  0.0000  0.0000\n"; // "%8.4f%8.4f%8.4f\n" of three zeros
     std::memcpy(out, at_rest, sizeof at_rest - 1);
     return out + sizeof at_rest - 1;
 }
 
-bool GroFile::write(std::FILE* file, const Frame& frame)
+char* portable::bead_lines(char* out, const Frame& frame, std::size_t begin, std::size_t end)
 {
-    bool ok = std::fprintf(file, "%s\n", "DPD") >= 0;
-    ok = ok && std::fprintf(file, "%5d\n", static_cast<int>(frame.beads())) >= 0;
-    // A frame of a million beads gives as many lines: they go out in blocks of 256 KiB, which the
-    // page cache takes in larger pieces than it does smaller writes (a fifth faster than 64 KiB).
-    constexpr std::size_t block_size = std::size_t{1} << 18;
-    const std::unique_ptr<char[]> block(new char[block_size]);
-    char* used = block.get();
-    const auto flush = [&] {
-        const auto length = static_cast<std::size_t>(used - block.get());
-        used = block.get();
-        return std::fwrite(block.get(), 1, length, file) == length;
-    };
-    for (std::size_t bead = 0; ok && bead < frame.beads(); ++bead) {
-        used = bead_line(used, frame.type[bead], frame.x[bead], frame.y[bead], frame.z[bead]);
-        if (static_cast<std::size_t>(block.get() + block_size - used) < longest_line)
-            ok = flush();
+    for (std::size_t bead = begin; bead < end; ++bead)
+        out = GroFile::bead_line(out, frame.type[bead], frame.x[bead], frame.y[bead], frame.z[bead]);
+    return out;
+}
+
+// The one place that chooses a kernel. The wide ones are built only for x86-64 with GCC or Clang
+// (BEADCAST_WIDE_LINES), and taken only where the processor has all they use (the compiler's checks
+// of AVX and AVX-512 include the operating system's keeping of their registers).
+bool GroFile::supported(Kernel kernel)
+{
+#if defined(BEADCAST_WIDE_LINES)
+    static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    static const bool widest = wide && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                               __builtin_cpu_supports("avx512dq");
+    switch (kernel) {
+    case Kernel::Portable:
+        return true;
+    case Kernel::Wide:
+        return wide;
+    case Kernel::Widest:
+        return widest;
     }
-    ok = ok && flush();
-    // The box line orders the nine values v1(x) v2(y) v3(z) v1(y) v1(z) v2(x) v2(z) v3(x) v3(y).
-    return ok && std::fprintf(file, "%10.5f%10.5f%10.5f%10.5f%10.5f%10.5f%10.5f%10.5f%10.5f\n", frame.box[0],
-                              frame.box[1], frame.box[2], 0.0, 0.0, 0.0, 0.0, 0.0, 0.0) >= 0;
+    return false;
+#else
+    return kernel == Kernel::Portable;
+#endif
+}
+
+GroFile::Kernel GroFile::best_kernel()
+{
+    static const Kernel best = supported(Kernel::Widest) ? Kernel::Widest
+                               : supported(Kernel::Wide) ? Kernel::Wide
+                                                         : Kernel::Portable;
+    return best;
+}
+
+const char* GroFile::name(Kernel kernel)
+{
+    switch (kernel) {
+    case Kernel::Wide:
+        return "wide";
+    case Kernel::Widest:
+        return "widest";
+    case Kernel::Portable:
+        break;
+    }
+    return "portable";
+}
+
+namespace {
+
+char* bead_lines(GroFile::Kernel kernel, char* out, const Frame& frame, std::size_t begin, std::size_t end)
+{
+    if (GroFile::supported(kernel) && kernel == GroFile::Kernel::Widest)
+        return widest::bead_lines(out, frame, begin, end);
+    if (GroFile::supported(kernel) && kernel == GroFile::Kernel::Wide)
+        return wide::bead_lines(out, frame, begin, end);
+    return portable::bead_lines(out, frame, begin, end);
+}
+
+// The title, the bead count and the box line, as the format has them.
+constexpr char title_lines[] = "%s\n%5d\n";
+// The box line orders the nine values v1(x) v2(y) v3(z) v1(y) v1(z) v2(x) v2(z) v3(x) v3(y).
+constexpr char box_line[] = "%10.5f%10.5f%10.5f%10.5f%10.5f%10.5f%10.5f%10.5f%10.5f\n";
+constexpr std::size_t longest_box_line = 9 * 320 + 2; // nine values of 1e308
+
+} // namespace
+
+std::size_t GroFile::least_size(const Frame& frame)
+{
+    const int title = std::snprintf(nullptr, 0, title_lines, "DPD", static_cast<int>(frame.beads()));
+    return static_cast<std::size_t>(title) + frame.beads() * common_line + 9 * 10 + 1;
+}
+
+bool GroFile::write(std::FILE* file, const Frame& frame, Kernel kernel)
+{
+    // A frame of a million beads gives as many lines: they go out in blocks of 256 KiB, each at a
+    // multiple of 256 KiB in the file. The page cache takes such a write in pages of its size; one
+    // at any other place it takes in pages of every size its alignment allows, seven times as many,
+    // which a quarter more time goes to, and as much again when the file is removed. The block is
+    // filled a piece of beads at a time, with room for a piece beyond it; what the write leaves is
+    // moved to its start.
+    constexpr std::size_t block_size = std::size_t{1} << 18;
+    constexpr std::size_t piece = 64;
+    constexpr std::size_t room = std::max(piece * longest_line, longest_box_line);
+    const std::unique_ptr<char[]> block(new char[block_size + room]);
+    char* used = block.get();
+    const auto write_out = [&](std::size_t length) {
+        const bool written = std::fwrite(block.get(), 1, length, file) == length;
+        const auto left = static_cast<std::size_t>(used - block.get()) - length;
+        std::memmove(block.get(), block.get() + length, left);
+        used = block.get() + left;
+        return written;
+    };
+    used += std::snprintf(used, room, title_lines, "DPD", static_cast<int>(frame.beads()));
+    bool ok = true;
+    for (std::size_t bead = 0; ok && bead < frame.beads(); bead += piece) {
+        used = bead_lines(kernel, used, frame, bead, std::min(frame.beads(), bead + piece));
+        if (used >= block.get() + block_size)
+            ok = write_out(block_size);
+    }
+    used += std::snprintf(used, room, box_line, frame.box[0], frame.box[1], frame.box[2], 0.0, 0.0, 0.0, 0.0, 0.0, 0.0);
+    return ok && write_out(static_cast<std::size_t>(used - block.get()));
 }
 
 } // namespace beadcast

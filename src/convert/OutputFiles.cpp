@@ -67,10 +67,13 @@ bool write_structure(const Frame& frame, const std::string& path, CFile::Mode mo
 {
     CFile gro;
     opened = gro.open(path, mode);
+    if (!opened)
+        return false;
+    // Its size is known, to the byte where every coordinate fits its columns, before it is written.
+    gro.reserve(GroFile::least_size(frame));
     // The structure file comes in large blocks: a buffer of the stream's own would only cut each
     // into a write that fills it and one of the rest.
-    return opened && std::setvbuf(gro.get(), nullptr, _IONBF, 0) == 0 && GroFile::write(gro.get(), frame) &&
-           gro.close();
+    return std::setvbuf(gro.get(), nullptr, _IONBF, 0) == 0 && GroFile::write(gro.get(), frame) && gro.close();
 }
 
 } // namespace

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
+
+#if defined(__linux__)
+#include <fcntl.h>
+#endif
 
 namespace beadcast {
 
@@ -30,6 +35,20 @@ public:
         return file_ != nullptr;
     }
     std::FILE* get() const { return file_; }
+
+    // Sets aside room on the disk for the first `bytes` of the file, whose size stays as it is, so
+    // that writing them later only fills it: on ext4 a file's blocks are otherwise reserved one by
+    // one as each write reaches them, which costs a file of 70 MB more than a third of its writing.
+    // A hint only: where the file system refuses it, the writes find their room as usual.
+    void reserve(std::size_t bytes) const
+    {
+#if defined(__linux__)
+        if (file_ && bytes > 0)
+            ::fallocate(::fileno(file_), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes));
+#else
+        (void)bytes;
+#endif
+    }
 
     bool close()
     {

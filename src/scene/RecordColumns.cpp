@@ -19,14 +19,14 @@ RecordColumns::Writer RecordColumns::writer(std::size_t more)
 {
     make_room(more);
     if (!grouping_)
-        return {x_.get() + size_, y_.get() + size_, z_.get() + size_, type_.get() + size_, 0};
+        return {x_.get() + size_, y_.get() + size_, z_.get() + size_, type_.get() + size_, 0, true};
     if (piece_capacity_ < more) {
         piece_capacity_ = std::max(more, piece_capacity_ * 2);
         piece_x_.reset(new double[piece_capacity_]);
         piece_y_.reset(new double[piece_capacity_]);
         piece_z_.reset(new double[piece_capacity_]);
     }
-    return {piece_x_.get(), piece_y_.get(), piece_z_.get(), type_.get() + size_, 0};
+    return {piece_x_.get(), piece_y_.get(), piece_z_.get(), type_.get() + size_, 0, false};
 }
 
 void RecordColumns::group_into(double* x, double* y, double* z, const std::array<std::size_t, type_count>& runs)
@@ -121,6 +121,12 @@ void RecordColumns::settle(const Writer& written)
             std::memcpy(z_.get() + size_ + record, written.z + record, rest * sizeof(double));
             grouping_ = false;
         }
+    }
+    if (written.counts) { // counted by the writer: none were placed by type
+        for (int type = 0; type < type_count; ++type)
+            count[type] += written.counts[type];
+        size_ += written.size;
+        return;
     }
     // Four counts of each type, taken in turn, so that records of one type one after the other do
     // not each wait for the count before.

@@ -22,6 +22,10 @@ public:
         double* z;
         unsigned char* type;
         std::size_t size; // records written
+        // Whether settle() counts the records of each type (when the records are not placed by
+        // type): a writer that has counted them then gives those counts.
+        bool counting;
+        const std::size_t* counts = nullptr; // type_count of them
 
         [[gnu::always_inline]] void append(double at_x, double at_y, double at_z, int type_index)
         {

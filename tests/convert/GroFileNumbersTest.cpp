@@ -64,46 +64,102 @@ std::vector<double> coordinates_to_check()
     return values;
 }
 
-TEST(GroFile, EveryBeadLineIsTheOneFprintfGives)
+// Whether printf writes the value in eight columns: the lines that the wide kernels write
+// several at a time.
+bool takes_eight_columns(double value)
 {
-    TempDir dir;
+    return std::snprintf(nullptr, 0, "%8.3f", value) == 8;
+}
+
+// A frame of the values, each in each column, and type indices over the table and, at one bead in
+// `odd_type_every`, beyond it.
+beadcast::Frame frame_of(const std::vector<double>& values, std::size_t odd_type_every)
+{
     beadcast::Frame frame;
     frame.box = {30.0, 30.0, 50.0};
-    const std::vector<double> values = coordinates_to_check();
     std::mt19937 random(7);
     for (std::size_t i = 0; i < values.size(); ++i) {
-        // Each value in each column; the type indices run over the table and beyond it.
         frame.x.push_back(values[i]);
         frame.y.push_back(values[(i + 1) % values.size()]);
         frame.z.push_back(values[(i + 2) % values.size()]);
-        frame.type.push_back(i % 50 == 49 ? static_cast<int>(random() % 40) - 20 : static_cast<int>(i % 13));
+        frame.type.push_back(i % odd_type_every == odd_type_every - 1 ? static_cast<int>(random() % 40) - 20
+                                                                    : static_cast<int>(i % 13));
     }
+    return frame;
+}
 
+// The structure file of the frame, written by the kernel, holds for every bead the line fprintf
+// gives; "" when it does, else the first difference.
+std::string difference_from_fprintf(const beadcast::Frame& frame, beadcast::GroFile::Kernel kernel)
+{
+    TempDir dir;
     const std::string path = dir.file("out.gro");
     std::FILE* file = std::fopen(path.c_str(), "w");
-    ASSERT_TRUE(beadcast::GroFile::write(file, frame));
+    const bool written = beadcast::GroFile::write(file, frame, kernel);
     std::fclose(file);
-    std::istringstream written(TempDir::read(path));
-
+    if (!written)
+        return "the write failed";
+    const std::string text = TempDir::read(path);
+    if (text.size() < beadcast::GroFile::least_size(frame))
+        return "the file is smaller than its least size";
+    std::istringstream lines(text);
     std::string line;
-    std::getline(written, line);
-    std::getline(written, line);
+    std::getline(lines, line);
+    if (line != "DPD")
+        return "title " + line;
+    std::getline(lines, line);
+    if (line != std::to_string(frame.beads()))
+        return "bead count " + line;
     for (std::size_t bead = 0; bead < frame.beads(); ++bead) {
         char expected[1200];
         const int type = frame.type[bead];
         std::snprintf(expected, sizeof expected, "%5d%5s%5s%5d%8.3f%8.3f%8.3f%8.4f%8.4f%8.4f", type + 1, "Pol",
                       Beadcast::Givename(type), type + 1, frame.x[bead], frame.y[bead], frame.z[bead], 0.0, 0.0,
                       0.0);
-        ASSERT_TRUE(std::getline(written, line));
+        if (!std::getline(lines, line))
+            return "no line for bead " + std::to_string(bead);
         if (line != expected) {
             char bits[100];
             std::snprintf(bits, sizeof bits, "%a %a %a", frame.x[bead], frame.y[bead], frame.z[bead]);
-            FAIL() << "bead " << bead << " (" << bits << ")\n  written:  " << line << "\n  expected: " << expected;
+            return "bead " + std::to_string(bead) + " (" + bits + ")\n  written:  " + line + "\n  expected: " + expected;
         }
     }
-    ASSERT_TRUE(std::getline(written, line));
-    EXPECT_EQ(line, "  30.00000  30.00000  50.00000   0.00000   0.00000   0.00000   0.00000   0.00000   0.00000");
-    EXPECT_FALSE(std::getline(written, line));
+    if (!std::getline(lines, line) ||
+        line != "  30.00000  30.00000  50.00000   0.00000   0.00000   0.00000   0.00000   0.00000   0.00000")
+        return "box line " + line;
+    if (std::getline(lines, line))
+        return "a line after the box: " + line;
+    return "";
 }
+
+class GroFileKernel : public ::testing::TestWithParam<beadcast::GroFile::Kernel> {};
+
+// Every value in every column, the type indices beyond the table included, mixed as they come: the
+// wide kernels write most groups of beads line by line, as the portable one does.
+TEST_P(GroFileKernel, EveryBeadLineIsTheOneFprintfGives)
+{
+    if (!beadcast::GroFile::supported(GetParam()))
+        GTEST_SKIP() << "the processor lacks the " << beadcast::GroFile::name(GetParam()) << " kernel";
+    EXPECT_EQ(difference_from_fprintf(frame_of(coordinates_to_check(), 50), GetParam()), "");
+}
+
+// The values that take eight columns, together, and one bead in 97 of a type beyond the table: the
+// wide kernels write most groups in their vectors, and every field by the rules of the plain one.
+TEST_P(GroFileKernel, EveryLineOfEightColumnFieldsIsTheOneFprintfGives)
+{
+    if (!beadcast::GroFile::supported(GetParam()))
+        GTEST_SKIP() << "the processor lacks the " << beadcast::GroFile::name(GetParam()) << " kernel";
+    std::vector<double> common;
+    for (const double value : coordinates_to_check())
+        if (takes_eight_columns(value))
+            common.push_back(value);
+    ASSERT_GT(common.size(), 250000u);
+    EXPECT_EQ(difference_from_fprintf(frame_of(common, 97), GetParam()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, GroFileKernel, ::testing::ValuesIn(beadcast::GroFile::kernels),
+                         [](const ::testing::TestParamInfo<beadcast::GroFile::Kernel>& info) {
+                             return std::string(beadcast::GroFile::name(info.param));
+                         });
 
 } // namespace

@@ -56,6 +56,9 @@ FAULTS = [
     ("lseek", "EIO", False, None, None),
     ("newfstatat", "EIO", False, None, None),
     ("getdents64", "EIO", False, None, None),
+    # Room set aside beforehand is a hint: where the file system refuses it, the writes find theirs.
+    ("fallocate", "ENOSPC", False, None, None),
+    ("fallocate", "EOPNOTSUPP", False, None, None),
     ("truncate", "EIO", False, ("write", "ENOSPC", False), None),
     ("unlink", "EIO", False, ("write", "ENOSPC", False), None),
     ("unlinkat", "EIO", False, ("write", "ENOSPC", False), None),

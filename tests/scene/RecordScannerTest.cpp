@@ -3,6 +3,7 @@
 // for bit, and the same place where reading ends.
 
 #include "scene/ReadPovFile.h"
+#include "scene/RecordColumns.h"
 #include "scene/RecordScanner.h"
 #include "scene/SceneCursor.h"
 #include "scene/SceneReader.h"
@@ -235,6 +236,42 @@ TEST(RecordScanner, ColourWordsGiveTheirTypeIndex)
                 EXPECT_EQ(RecordScanner::colour_type(text.data(), kernel), ReadPovFile::TypeIndex(word))
                     << RecordScanner::name(kernel);
         }
+}
+
+// A scan remembers the words it did not find at once, and finds the usual colour words by the bytes
+// that follow them in a record of the usual layout. Words that share those bytes, or are followed by
+// other white space, still give the type index of their own word, whatever came before them.
+TEST(RecordScanner, WordsFoundQuicklyGiveTheirOwnType)
+{
+    // Each colour word with the white space after it, in records one after the other.
+    const std::vector<std::vector<std::string>> runs = {
+        {"White} ", "White} ", "White}} ", "White}\t", "White} ", "White}x ", "Whit ", "White} "},
+        {"Gray10} ", "Gray1 ", "Gray10}\n", "Gray10}x ", "Gray100} ", "Gray15} ", "Magenta}} ", "Magenta} "},
+        {"Red}\t", "Red}\t", "Red} ", "Red}} ", "Red}}} ", "Red}\n", "Red} "},
+        {"Blue} ", "BlueV ", "BlueViolet} ", "BlueViolet}} ", "Blue}} ", "Blue}\r"},
+        {"BlueVioletBlue} ", "BlueVioletBlue} ", "BlueVioletBlueV} ", "BlueVioletBlueV} ", "Cyan} "},
+        {"R ", "R ", "Re ", "Red ", "Red} ", "} ", "}} "},
+    };
+    for (std::size_t row = 0; row < runs.size(); ++row) {
+        SCOPED_TRACE("run " + std::to_string(row));
+        std::string text;
+        std::vector<int> expected;
+        for (const std::string& colour : runs[row]) {
+            text += "sphere { < 1.5, -2.25, 30.125 > 0.35 texture { pigment {color " + colour + "} }\n";
+            expected.push_back(ReadPovFile::TypeIndex(colour.substr(0, colour.size() - 1)));
+        }
+        // Words enough after the last record that the scan needs not stop before it.
+        for (int word = 0; word < 20; ++word)
+            text += "sphere ";
+        const std::string buffer = text + std::string(RecordScanner::Padding, ' ');
+        for (const RecordScanner::Kernel kernel : RecordScanner::kernels) {
+            SCOPED_TRACE(RecordScanner::name(kernel));
+            beadcast::RecordColumns records;
+            RecordScanner::scan(buffer.data(), text.size(), records, kernel);
+            ASSERT_EQ(records.size(), expected.size());
+            EXPECT_EQ(std::vector<int>(records.type(), records.type() + records.size()), expected);
+        }
+    }
 }
 
 // The file is read in pieces; records that straddle two pieces, and lines, words and white space

@@ -6,7 +6,7 @@
 // processors, and code of it that the linker could merge with another file's would run there too.
 //
 // A kernel is a class with five static members:
-//   std::size_t word_starts(const char* text, std::size_t length, std::uint32_t* starts);
+//   std::size_t word_starts(const char* text, std::size_t length, WordStart* starts);
 //       The offsets of the bytes of text[0, length) that start a word: not white space, and first
 //       or after white space. Returns how many; may write up to 32 entries past them.
 //   unsigned numbers(const char* x, const char* y, const char* z, Quotients& centre, std::size_t record);
@@ -17,14 +17,26 @@
 //   bool numbers_as(const char* x, const char* y, const char* z, unsigned shape, Quotients& centre,
 //                   std::size_t record);
 //       The same reads; true when numbers() would give as_shaped(shape).
-//   bool resolve_shape(const char* text, const std::uint32_t* starts, Quotients& centre, std::size_t record,
+//   Loaded load(const char* x, const char* y, const char* z);
+//   bool numbers_as(Loaded numbers, unsigned shape, Quotients& centre, std::size_t record);
+//       The same in two steps: what the reads need of the text (its bytes, or where they are), then
+//       the reads, so that the text of the records after can be loaded before these are read.
+//   bool resolve_shape(const char* text, const WordStart* starts, Quotients& centre, std::size_t record,
 //                      unsigned& shape);
 //       resolve_shape_with below, for this kernel, kept out of line.
-//   int colour_type(const char* word);
-//       The type index of the colour word at `word`, whose 16 bytes are readable.
+//   static constexpr bool counts_types;
+//   void count_types(const unsigned char* types, std::size_t records, std::size_t (&counts)[type_count]);
+//       How many of the first `records` types are of each type index, where counts_types is
+//       true; RecordColumns counts them otherwise.
+//   int colour_type(const char* word, ColourSlots& colours);
+//       The type index of the colour word at `word`, whose 16 bytes are readable, by way of colours
+//       (below) as far as the kernel uses them.
 
 // Text is taken this many bytes at a time: their word starts stay in the processor's first cache.
 constexpr std::size_t chunk = 8192;
+// Where a word starts in its piece: two bytes, which the kernels write many at a time.
+using WordStart = std::uint16_t;
+static_assert(chunk <= std::size_t{1} << 16, "a piece's offsets fit a word start");
 // A record is 17 tokens, at most one word each, and the word after them tells where the last ends.
 constexpr std::size_t words_per_record = 18;
 constexpr std::size_t most_records_per_chunk = chunk / shortest_record + 1;
@@ -70,6 +82,77 @@ inline std::uint64_t load8(const char* text)
     return bytes;
 }
 
+// The colour words as the wide kernels find them in records of the usual layout: one look-up, by
+// the six bytes at the word, and one comparison of the word and the blank after it. A colour word
+// shorter than six bytes is looked up with what follows it in such a record (" } }"), which any
+// other record may not have; a word that does not match its slot is read the long way, and
+// remembered in its slot if that is free, with the type index found, so that another word that
+// fills most records (that of the thirteenth type) is one look-up too. The comparison decides
+// alone, so that the slot a word falls in changes nothing but how quickly it is found.
+struct ColourSlots {
+    struct alignas(32) Slot {
+        char text[16];    // the word and a blank, zeros after them
+        unsigned checked; // how many bytes of text a word must match: free for a slot without a word
+        int type;
+    };
+    static constexpr unsigned count = 16;
+    // More bytes than a comparison of 16 bytes can match.
+    static constexpr unsigned free = 17;
+    // It places the twelve colour words, and White} (the usual word of the thirteenth type), in
+    // slots of their own.
+    static constexpr std::uint64_t multiplier = 0x0f08b39d94f0bb11u;
+
+    Slot slot[count] = {};
+    bool placed = true; // every colour word has a slot of its own
+
+    // The slot of a word whose first eight bytes, the first the lowest, are `bytes`: the first six decide.
+    [[gnu::always_inline]] static constexpr unsigned slot_of(std::uint64_t bytes)
+    {
+        return static_cast<unsigned>(((bytes << 16) * multiplier) >> 60);
+    }
+
+    constexpr ColourSlots()
+    {
+        for (Slot& each : slot) {
+            each.checked = free;
+            each.type = unknown_type;
+        }
+        constexpr std::string_view after = " } }";
+        for (int type = 0; type < colour_count; ++type) {
+            const std::string_view word = bead_types[type].colour_word;
+            std::uint64_t head = 0;
+            for (std::size_t at = 0; at < 6; ++at) {
+                const char byte = at < word.size() ? word[at] : after[std::min(at - word.size(), after.size() - 1)];
+                head |= static_cast<std::uint64_t>(static_cast<unsigned char>(byte)) << (8 * at);
+            }
+            placed = placed && slot[slot_of(head)].checked == free && word.size() < sizeof(Slot::text);
+            fill(slot[slot_of(head)], word.data(), word.size(), type);
+        }
+    }
+
+    static constexpr void fill(Slot& into, const char* word, std::size_t length, int type)
+    {
+        for (std::size_t at = 0; at < sizeof into.text; ++at)
+            into.text[at] = at < length ? word[at] : at == length ? ' ' : '\0';
+        into.checked = static_cast<unsigned>(length + 1);
+        into.type = type;
+    }
+
+    // After a word at `word` that did not match its slot was found to be of `type`: the word, when
+    // a blank follows it within 16 bytes, takes its slot if the slot is free.
+    void remember(const char* word, int type)
+    {
+        std::size_t length = 0;
+        while (length < sizeof(Slot::text) && !SceneCursor::is_space(word[length]))
+            ++length;
+        Slot& into = slot[slot_of(load8(word))];
+        if (length < sizeof(Slot::text) && word[length] == ' ' && into.checked == free)
+            fill(into, word, length, type);
+    }
+};
+constexpr ColourSlots colour_slots{};
+static_assert(colour_slots.placed, "two colour words share a slot, or one does not fit it");
+
 // Where the words of a record stand, counted from its first word, for each way its three numbers
 // may end: bit k set when number k takes its whole word, so that the token after it is the next
 // word; clear when the rest of its word is that token.
@@ -96,7 +179,7 @@ constexpr Shapes shapes{};
 // end differs from it moves the later ones, until all three agree. False when a number position
 // holds a number the kernel does not read.
 template <class Kernel>
-inline bool resolve_shape_with(const char* text, const std::uint32_t* starts, Quotients& centre, std::size_t record,
+inline bool resolve_shape_with(const char* text, const WordStart* starts, Quotients& centre, std::size_t record,
                                unsigned& shape)
 {
     for (unsigned axis = 0; axis < 3;) {
@@ -124,10 +207,12 @@ template <class Kernel>
 inline RecordScanner::Result scan_with(const char* text, std::size_t length, RecordColumns& records)
 {
     using Stop = RecordScanner::Stop;
-    std::uint32_t starts[most_starts];
+    WordStart starts[most_starts];
     Quotients centres;
+    ColourSlots colours = colour_slots;
     std::size_t done = 0;
     unsigned assumed = 0; // the shape of the record before
+    using Loaded = typename Kernel::Loaded;
     for (;;) {
         const std::size_t piece = std::min(chunk, length - done);
         const bool last_piece = piece == length - done;
@@ -139,10 +224,21 @@ inline RecordScanner::Result scan_with(const char* text, std::size_t length, Rec
         const auto settle = [&] {
             centres.divide_into(out, read);
             out.size = read;
+            std::size_t counts[type_count];
+            if constexpr (Kernel::counts_types)
+                if (out.counting) {
+                    Kernel::count_types(out.type, read, counts);
+                    out.counts = counts;
+                }
             records.settle(out);
         };
         std::size_t word = 0;
         std::size_t resume = 0; // where the record after those read in this piece starts
+        // What the reads need of the numbers of the stretch of records at `loaded_word`, as the shape
+        // assumed places them, loaded while the stretch before is read: its reads then start without
+        // waiting for the loads of their word starts and their text.
+        Loaded loaded[together] = {};
+        std::size_t loaded_word = ~std::size_t{0};
         while (word + words_per_record <= found) {
             // Each record is read as if it had the shape of the one before, so that its numbers, and
             // the next record, can be read without waiting for where the numbers before them end;
@@ -150,31 +246,50 @@ inline RecordScanner::Result scan_with(const char* text, std::size_t length, Rec
             const Shape& guess = shapes[assumed];
             // Several records at a time where all have it, in one stretch of code: the processor works
             // on the later ones while the first's reads wait, further ahead than it would look by itself.
-            if (word + together * guess.next + words_per_record - guess.next <= found) {
+            const std::size_t stretch = together * guess.next;
+            if (word + stretch + words_per_record - guess.next <= found) {
+                const auto load = [&](std::size_t first, Loaded (&into)[together]) {
+#pragma GCC unroll 8
+                    for (std::size_t k = 0; k < together; ++k) {
+                        const std::size_t w = first + k * guess.next;
+                        into[k] = Kernel::load(at + starts[w + 3], at + starts[w + guess.y], at + starts[w + guess.z]);
+                    }
+                };
+                Loaded current[together] = {};
+                if (loaded_word == word) {
+                    for (std::size_t k = 0; k < together; ++k)
+                        current[k] = loaded[k];
+                } else {
+                    load(word, current);
+                }
+                loaded_word = ~std::size_t{0};
+                if (word + 2 * stretch + words_per_record - guess.next <= found) {
+                    load(word + stretch, loaded);
+                    loaded_word = word + stretch;
+                }
                 bool all_as_assumed = true;
 #pragma GCC unroll 8
-                for (std::size_t k = 0; k < together; ++k) {
-                    const std::size_t w = word + k * guess.next;
-                    all_as_assumed &= Kernel::numbers_as(at + starts[w + 3], at + starts[w + guess.y],
-                                                         at + starts[w + guess.z], assumed, centres, read + k);
-                }
+                for (std::size_t k = 0; k < together; ++k)
+                    all_as_assumed &= Kernel::numbers_as(current[k], assumed, centres, read + k);
                 if (all_as_assumed) {
 #pragma GCC unroll 8
                     for (std::size_t k = 0; k < together; ++k)
                         out.type[read + k] = static_cast<unsigned char>(
-                            Kernel::colour_type(at + starts[word + k * guess.next + guess.colour]));
+                            Kernel::colour_type(at + starts[word + k * guess.next + guess.colour], colours));
                     read += together;
-                    word += together * guess.next;
+                    word += stretch;
                     resume = starts[word];
                     continue;
                 }
             }
+            // What was loaded ahead was placed by a shape that may now change.
+            loaded_word = ~std::size_t{0};
             const bool as_assumed = Kernel::numbers_as(at + starts[word + 3], at + starts[word + guess.y],
                                                        at + starts[word + guess.z], assumed, centres, read);
             // Otherwise another shape, or a record that is not for the kernel.
             if (as_assumed || Kernel::resolve_shape(at, starts + word, centres, read, assumed)) {
                 const Shape& shape = shapes[assumed];
-                out.type[read++] = static_cast<unsigned char>(Kernel::colour_type(at + starts[word + shape.colour]));
+                out.type[read++] = static_cast<unsigned char>(Kernel::colour_type(at + starts[word + shape.colour], colours));
                 word += shape.next;
                 resume = starts[word];
                 continue;

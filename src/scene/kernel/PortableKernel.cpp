@@ -42,7 +42,7 @@ struct PortableKernel {
 #endif
     }
 
-    static std::size_t word_starts(const char* text, std::size_t length, std::uint32_t* starts)
+    static std::size_t word_starts(const char* text, std::size_t length, WordStart* starts)
     {
         std::size_t count = 0;
         std::uint64_t word_before = 0; // the last byte of the block before is a word byte
@@ -52,8 +52,8 @@ struct PortableKernel {
             word_before = word >> 63;
             if (length - block < 64)
                 first &= (std::uint64_t{1} << (length - block)) - 1;
-            for (const auto base = static_cast<std::uint32_t>(block); first; first &= first - 1)
-                starts[count++] = base + static_cast<std::uint32_t>(__builtin_ctzll(first));
+            for (; first; first &= first - 1)
+                starts[count++] = static_cast<WordStart>(block + static_cast<std::size_t>(__builtin_ctzll(first)));
         }
         return count;
     }
@@ -120,6 +120,16 @@ struct PortableKernel {
         return found;
     }
 
+    // Where the numbers are: the portable reads load their bytes a few at a time as they go.
+    struct Loaded {
+        const char *x, *y, *z;
+    };
+    static Loaded load(const char* x, const char* y, const char* z) { return {x, y, z}; }
+    static bool numbers_as(Loaded at, unsigned shape, Quotients& centre, std::size_t record)
+    {
+        return numbers_as(at.x, at.y, at.z, shape, centre, record);
+    }
+
     static bool numbers_as(const char* x, const char* y, const char* z, unsigned shape, Quotients& centre,
                            std::size_t record)
     {
@@ -127,13 +137,16 @@ struct PortableKernel {
     }
 
     // Out of line: records change their shape rarely.
-    [[gnu::noinline]] static bool resolve_shape(const char* text, const std::uint32_t* starts, Quotients& centre,
+    [[gnu::noinline]] static bool resolve_shape(const char* text, const WordStart* starts, Quotients& centre,
                                                 std::size_t record, unsigned& shape)
     {
         return resolve_shape_with<PortableKernel>(text, starts, centre, record, shape);
     }
 
-    static int colour_type(const char* word)
+    static constexpr bool counts_types = false;
+
+    // Each word read the long way: the slots pay only where the word is compared in one step.
+    static int colour_type(const char* word, ColourSlots&)
     {
         unsigned length = 0;
         while (length < 16 && !SceneCursor::is_space(word[length]))
@@ -159,7 +172,8 @@ RecordScanner::Result scan(const char* text, std::size_t length, RecordColumns& 
 
 int colour_type(const char* word)
 {
-    return PortableKernel::colour_type(word);
+    ColourSlots colours = colour_slots;
+    return PortableKernel::colour_type(word, colours);
 }
 
 } // namespace beadcast::portable

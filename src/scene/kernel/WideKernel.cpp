@@ -5,6 +5,7 @@
 #include "scene/ColourTable.h"
 #include "scene/RecordColumns.h"
 #include "scene/RecordScanner.h"
+#include "scene/SceneCursor.h"
 #include "scene/SceneFormat.h"
 #include "scene/ShortDecimal.h"
 #include "scene/kernel/KernelEntries.h"
@@ -13,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include <immintrin.h>
 
@@ -77,9 +79,9 @@ struct WideKernel {
         return _mm_cmpeq_epi8(_mm_shuffle_epi8(table, bytes), bytes);
     }
 
-    static std::size_t word_starts(const char* text, std::size_t length, std::uint32_t* starts)
+    static std::size_t word_starts(const char* text, std::size_t length, WordStart* starts)
     {
-        std::uint32_t* out = starts;
+        WordStart* out = starts;
         std::uint64_t word_before = 0;
         for (std::size_t block = 0; block < length; block += 64) {
             const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + block));
@@ -94,14 +96,14 @@ struct WideKernel {
                 first &= (std::uint64_t{1} << (length - block)) - 1;
             // Eight entries are written for every byte of marks, and the next byte's overwrite those
             // past its count: no branch per start.
-            __m256i base = _mm256_set1_epi32(static_cast<int>(block));
+            __m128i base = _mm_set1_epi16(static_cast<short>(block));
             for (int part = 0; part < 8; ++part) {
                 const unsigned bits = static_cast<unsigned>(first >> (8 * part)) & 0xFF;
-                const __m256i at = _mm256_cvtepu8_epi32(
+                const __m128i at = _mm_cvtepu8_epi16(
                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&byte_starts.position[bits])));
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_add_epi32(at, base));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_add_epi16(at, base));
                 out += _mm_popcnt_u32(bits);
-                base = _mm256_add_epi32(base, _mm256_set1_epi32(8));
+                base = _mm_add_epi16(base, _mm_set1_epi16(8));
             }
         }
         return static_cast<std::size_t>(out - starts);
@@ -125,17 +127,30 @@ struct WideKernel {
                 marks(_mm256_cmpeq_epi8(bytes, constant(k.point))), marks(space_bytes(bytes)), marks(exponent)};
     }
 
+    // The 16 bytes at x and at y in the two halves of one 256-bit register, and those at z alone,
+    // zeros above them, which mark nothing.
+    struct Loaded {
+        __m256i xy, z;
+    };
+    static Loaded load(const char* x, const char* y, const char* z)
+    {
+        return {_mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(y), reinterpret_cast<const __m128i*>(x)),
+                _mm256_zextsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(z)))};
+    }
+
     // The numbers at x, y and z, and their digits and divisors in centre as far as the kernel reads
     // them. x and y are read in the two halves of one 256-bit register.
     static NumberEnds read_numbers(const char* x, const char* y, const char* z, Quotients& centre, std::size_t record)
     {
+        return read_numbers(load(x, y, z), centre, record);
+    }
+
+    static NumberEnds read_numbers(const Loaded& bytes, Quotients& centre, std::size_t record)
+    {
         __m256i xy_values;
-        const HalfMarks xy = number_marks(
-            _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(y), reinterpret_cast<const __m128i*>(x)), xy_values);
-        // z alone, zeros above it, which mark nothing.
+        const HalfMarks xy = number_marks(bytes.xy, xy_values);
         __m256i z_values;
-        const HalfMarks zz =
-            number_marks(_mm256_zextsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(z))), z_values);
+        const HalfMarks zz = number_marks(bytes.z, z_values);
         const auto lanes = [](std::uint32_t xy_marks, std::uint32_t z_marks) {
             return xy_marks | static_cast<std::uint64_t>(z_marks) << 32;
         };
@@ -179,20 +194,63 @@ struct WideKernel {
         return short_decimals_exact && read_numbers(x, y, z, centre, record).as_shaped(shape);
     }
 
+    static bool numbers_as(const Loaded& bytes, unsigned shape, Quotients& centre, std::size_t record)
+    {
+        return short_decimals_exact && read_numbers(bytes, centre, record).as_shaped(shape);
+    }
+
     static unsigned numbers(const char* x, const char* y, const char* z, Quotients& centre, std::size_t record)
     {
         return short_decimals_exact ? read_numbers(x, y, z, centre, record).found() : 0;
     }
 
     // Out of line: records change their shape rarely.
-    [[gnu::noinline, gnu::flatten]] static bool resolve_shape(const char* text, const std::uint32_t* starts,
+    [[gnu::noinline, gnu::flatten]] static bool resolve_shape(const char* text, const WordStart* starts,
                                                               Quotients& centre, std::size_t record, unsigned& shape)
     {
         return resolve_shape_with<WideKernel>(text, starts, centre, record, shape);
     }
 
-    // Without a branch: the colours of records follow no order a processor could foresee.
-    static int colour_type(const char* word)
+    // 32 types at a time, one comparison and one count of the bits set for each type index.
+    static constexpr bool counts_types = true;
+    static void count_types(const unsigned char* types, std::size_t records, std::size_t (&counts)[type_count])
+    {
+        std::size_t found[type_count] = {};
+        std::size_t first = 0;
+        for (; first + 32 <= records; first += 32) {
+            const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(types + first));
+            for (int type = 0; type < type_count; ++type)
+                found[type] += static_cast<std::size_t>(_mm_popcnt_u32(static_cast<unsigned>(
+                    _mm256_movemask_epi8(_mm256_cmpeq_epi8(block, _mm256_set1_epi8(static_cast<char>(type)))))));
+        }
+        for (; first < records; ++first)
+            ++found[types[first]];
+        std::copy(found, found + type_count, counts);
+    }
+
+    // A colour word that its slot holds, as records of the usual layout have them: a look-up and a
+    // comparison. The test is taken the same way for all the usual words, whatever their order.
+    static int colour_type(const char* word, ColourSlots& colours)
+    {
+        const ColourSlots::Slot& slot = colours.slot[ColourSlots::slot_of(load8(word))];
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(word));
+        const __m128i expected = _mm_loadu_si128(reinterpret_cast<const __m128i*>(slot.text));
+        const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, expected)));
+        if (_bzhi_u32(~same, slot.checked) != 0) [[unlikely]]
+            return remembered_type(word, colours);
+        return slot.type;
+    }
+
+    // Out of line: the usual records need it once for each word that no slot holds yet.
+    [[gnu::noinline]] static int remembered_type(const char* word, ColourSlots& colours)
+    {
+        const int type = word_type(word);
+        colours.remember(word, type);
+        return type;
+    }
+
+    // Any word: without a branch, since the colours of records follow no order a processor could foresee.
+    static int word_type(const char* word)
     {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(word));
         const auto space = static_cast<unsigned>(_mm_movemask_epi8(space_bytes(bytes)));
@@ -215,7 +273,8 @@ struct WideKernel {
 
 int colour_type(const char* word)
 {
-    return WideKernel::colour_type(word);
+    ColourSlots colours = colour_slots;
+    return WideKernel::colour_type(word, colours);
 }
 
 } // namespace beadcast::wide

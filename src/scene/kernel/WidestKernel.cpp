@@ -6,6 +6,7 @@
 #include "scene/ColourTable.h"
 #include "scene/RecordColumns.h"
 #include "scene/RecordScanner.h"
+#include "scene/SceneCursor.h"
 #include "scene/SceneFormat.h"
 #include "scene/ShortDecimal.h"
 #include "scene/kernel/KernelEntries.h"
@@ -14,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include <immintrin.h>
 
@@ -47,9 +49,9 @@ struct WidestKernel {
         return _mm_cmpeq_epi8_mask(_mm_shuffle_epi8(table, bytes), bytes);
     }
 
-    static std::size_t word_starts(const char* text, std::size_t length, std::uint32_t* starts)
+    static std::size_t word_starts(const char* text, std::size_t length, WordStart* starts)
     {
-        std::uint32_t* out = starts;
+        WordStart* out = starts;
         std::uint64_t word_before = 0;
         // 0 to 63, one a byte.
         const __m512i byte_offsets = _mm512_set_epi64(
@@ -65,25 +67,34 @@ struct WidestKernel {
             // The offsets of the bytes that start a word packed to the front, 32 of them written: a
             // start marks every other byte at most. The next block's overwrite those past the count.
             const __m512i packed = _mm512_maskz_compress_epi8(first, byte_offsets);
-            const __m512i base = _mm512_set1_epi32(static_cast<int>(block));
             _mm512_storeu_si512(reinterpret_cast<void*>(out),
-                                _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_castsi512_si128(packed)), base));
-            _mm512_storeu_si512(reinterpret_cast<void*>(out + 16),
-                                _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(packed, 1)), base));
+                                _mm512_add_epi16(_mm512_cvtepu8_epi16(_mm512_castsi512_si256(packed)),
+                                                 _mm512_set1_epi16(static_cast<short>(block))));
             out += _mm_popcnt_u64(first);
         }
         return static_cast<std::size_t>(out - starts);
     }
 
-    // The numbers at x, y and z, in the first three 128-bit lanes of one register, and their
-    // digits and divisors in centre as far as the kernel reads them.
-    static NumberEnds read_numbers(const char* x, const char* y, const char* z, Quotients& centre, std::size_t record)
+    // The 16 bytes at x, y and z in the first three 128-bit lanes of one register.
+    using Loaded = __m512i;
+    static Loaded load(const char* x, const char* y, const char* z)
     {
         const auto load16 = [](const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
         // Zeros in the fourth lane, which mark nothing.
         __m512i bytes = _mm512_zextsi128_si512(load16(x));
         bytes = _mm512_inserti32x4(bytes, load16(y), 1);
-        bytes = _mm512_inserti32x4(bytes, load16(z), 2);
+        return _mm512_inserti32x4(bytes, load16(z), 2);
+    }
+
+    // The numbers at x, y and z, and their digits and divisors in centre as far as the kernel reads
+    // them: all three in one register.
+    static NumberEnds read_numbers(const char* x, const char* y, const char* z, Quotients& centre, std::size_t record)
+    {
+        return read_numbers(load(x, y, z), centre, record);
+    }
+
+    static NumberEnds read_numbers(__m512i bytes, Quotients& centre, std::size_t record)
+    {
         const __m512i offset = _mm512_sub_epi8(bytes, _mm512_set1_epi8('0'));
         const __mmask64 digit = _mm512_cmple_epu8_mask(offset, _mm512_set1_epi8(9));
         const __m512i values = _mm512_maskz_mov_epi8(digit, offset);
@@ -121,20 +132,62 @@ struct WidestKernel {
         return short_decimals_exact && read_numbers(x, y, z, centre, record).as_shaped(shape);
     }
 
+    static bool numbers_as(Loaded bytes, unsigned shape, Quotients& centre, std::size_t record)
+    {
+        return short_decimals_exact && read_numbers(bytes, centre, record).as_shaped(shape);
+    }
+
     static unsigned numbers(const char* x, const char* y, const char* z, Quotients& centre, std::size_t record)
     {
         return short_decimals_exact ? read_numbers(x, y, z, centre, record).found() : 0;
     }
 
     // Out of line: records change their shape rarely.
-    [[gnu::noinline, gnu::flatten]] static bool resolve_shape(const char* text, const std::uint32_t* starts,
+    [[gnu::noinline, gnu::flatten]] static bool resolve_shape(const char* text, const WordStart* starts,
                                                               Quotients& centre, std::size_t record, unsigned& shape)
     {
         return resolve_shape_with<WidestKernel>(text, starts, centre, record, shape);
     }
 
-    // Without a branch: the colours of records follow no order a processor could foresee.
-    static int colour_type(const char* word)
+    // 64 types at a time, one comparison and one count of the bits set for each type index.
+    static constexpr bool counts_types = true;
+    static void count_types(const unsigned char* types, std::size_t records, std::size_t (&counts)[type_count])
+    {
+        std::size_t found[type_count] = {};
+        for (std::size_t first = 0; first < records; first += 64) {
+            const auto left = static_cast<unsigned>(std::min<std::size_t>(records - first, 64));
+            const __mmask64 held = _bzhi_u64(~std::uint64_t{0}, left);
+            const __m512i block = _mm512_maskz_loadu_epi8(held, types + first);
+            for (int type = 0; type < type_count; ++type)
+                found[type] += static_cast<std::size_t>(_mm_popcnt_u64(
+                    _mm512_mask_cmpeq_epi8_mask(held, block, _mm512_set1_epi8(static_cast<char>(type)))));
+        }
+        std::copy(found, found + type_count, counts);
+    }
+
+    // A colour word that its slot holds, as records of the usual layout have them: a look-up and a
+    // comparison. The test is taken the same way for all the usual words, whatever their order.
+    static int colour_type(const char* word, ColourSlots& colours)
+    {
+        const ColourSlots::Slot& slot = colours.slot[ColourSlots::slot_of(load8(word))];
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(word));
+        const __m128i expected = _mm_loadu_si128(reinterpret_cast<const __m128i*>(slot.text));
+        const auto same = static_cast<unsigned>(_mm_cmpeq_epi8_mask(bytes, expected));
+        if (_bzhi_u32(~same, slot.checked) != 0) [[unlikely]]
+            return remembered_type(word, colours);
+        return slot.type;
+    }
+
+    // Out of line: the usual records need it once for each word that no slot holds yet.
+    [[gnu::noinline]] static int remembered_type(const char* word, ColourSlots& colours)
+    {
+        const int type = word_type(word);
+        colours.remember(word, type);
+        return type;
+    }
+
+    // Any word: without a branch, since the colours of records follow no order a processor could foresee.
+    static int word_type(const char* word)
     {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(word));
         const auto space = static_cast<unsigned>(space_bytes(bytes));
@@ -157,7 +210,8 @@ struct WidestKernel {
 
 int colour_type(const char* word)
 {
-    return WidestKernel::colour_type(word);
+    ColourSlots colours = colour_slots;
+    return WidestKernel::colour_type(word, colours);
 }
 
 } // namespace beadcast::widest
