@@ -17,6 +17,10 @@
 //   bool numbers_as(const char* x, const char* y, const char* z, unsigned shape, Quotients& centre,
 //                   std::size_t record);
 //       The same reads; true when numbers() would give as_shaped(shape).
+//   Loaded load(const char* x, const char* y, const char* z);
+//   bool numbers_as(Loaded numbers, unsigned shape, Quotients& centre, std::size_t record);
+//       The same in two steps: what the reads need of the text (its bytes, or where they are), then
+//       the reads, so that the text of the records after can be loaded before these are read.
 //   bool resolve_shape(const char* text, const WordStart* starts, Quotients& centre, std::size_t record,
 //                      unsigned& shape);
 //       resolve_shape_with below, for this kernel, kept out of line.
@@ -208,6 +212,7 @@ inline RecordScanner::Result scan_with(const char* text, std::size_t length, Rec
     ColourSlots colours = colour_slots;
     std::size_t done = 0;
     unsigned assumed = 0; // the shape of the record before
+    using Loaded = typename Kernel::Loaded;
     for (;;) {
         const std::size_t piece = std::min(chunk, length - done);
         const bool last_piece = piece == length - done;
@@ -229,6 +234,11 @@ inline RecordScanner::Result scan_with(const char* text, std::size_t length, Rec
         };
         std::size_t word = 0;
         std::size_t resume = 0; // where the record after those read in this piece starts
+        // What the reads need of the numbers of the stretch of records at `loaded_word`, as the shape
+        // assumed places them, loaded while the stretch before is read: its reads then start without
+        // waiting for the loads of their word starts and their text.
+        Loaded loaded[together] = {};
+        std::size_t loaded_word = ~std::size_t{0};
         while (word + words_per_record <= found) {
             // Each record is read as if it had the shape of the one before, so that its numbers, and
             // the next record, can be read without waiting for where the numbers before them end;
@@ -236,25 +246,44 @@ inline RecordScanner::Result scan_with(const char* text, std::size_t length, Rec
             const Shape& guess = shapes[assumed];
             // Several records at a time where all have it, in one stretch of code: the processor works
             // on the later ones while the first's reads wait, further ahead than it would look by itself.
-            if (word + together * guess.next + words_per_record - guess.next <= found) {
+            const std::size_t stretch = together * guess.next;
+            if (word + stretch + words_per_record - guess.next <= found) {
+                const auto load = [&](std::size_t first, Loaded (&into)[together]) {
+#pragma GCC unroll 8
+                    for (std::size_t k = 0; k < together; ++k) {
+                        const std::size_t w = first + k * guess.next;
+                        into[k] = Kernel::load(at + starts[w + 3], at + starts[w + guess.y], at + starts[w + guess.z]);
+                    }
+                };
+                Loaded current[together] = {};
+                if (loaded_word == word) {
+                    for (std::size_t k = 0; k < together; ++k)
+                        current[k] = loaded[k];
+                } else {
+                    load(word, current);
+                }
+                loaded_word = ~std::size_t{0};
+                if (word + 2 * stretch + words_per_record - guess.next <= found) {
+                    load(word + stretch, loaded);
+                    loaded_word = word + stretch;
+                }
                 bool all_as_assumed = true;
 #pragma GCC unroll 8
-                for (std::size_t k = 0; k < together; ++k) {
-                    const std::size_t w = word + k * guess.next;
-                    all_as_assumed &= Kernel::numbers_as(at + starts[w + 3], at + starts[w + guess.y],
-                                                         at + starts[w + guess.z], assumed, centres, read + k);
-                }
+                for (std::size_t k = 0; k < together; ++k)
+                    all_as_assumed &= Kernel::numbers_as(current[k], assumed, centres, read + k);
                 if (all_as_assumed) {
 #pragma GCC unroll 8
                     for (std::size_t k = 0; k < together; ++k)
                         out.type[read + k] = static_cast<unsigned char>(
                             Kernel::colour_type(at + starts[word + k * guess.next + guess.colour], colours));
                     read += together;
-                    word += together * guess.next;
+                    word += stretch;
                     resume = starts[word];
                     continue;
                 }
             }
+            // What was loaded ahead was placed by a shape that may now change.
+            loaded_word = ~std::size_t{0};
             const bool as_assumed = Kernel::numbers_as(at + starts[word + 3], at + starts[word + guess.y],
                                                        at + starts[word + guess.z], assumed, centres, read);
             // Otherwise another shape, or a record that is not for the kernel.

@@ -120,6 +120,16 @@ struct PortableKernel {
         return found;
     }
 
+    // Where the numbers are: the portable reads load their bytes a few at a time as they go.
+    struct Loaded {
+        const char *x, *y, *z;
+    };
+    static Loaded load(const char* x, const char* y, const char* z) { return {x, y, z}; }
+    static bool numbers_as(Loaded at, unsigned shape, Quotients& centre, std::size_t record)
+    {
+        return numbers_as(at.x, at.y, at.z, shape, centre, record);
+    }
+
     static bool numbers_as(const char* x, const char* y, const char* z, unsigned shape, Quotients& centre,
                            std::size_t record)
     {

@@ -127,17 +127,30 @@ struct WideKernel {
                 marks(_mm256_cmpeq_epi8(bytes, constant(k.point))), marks(space_bytes(bytes)), marks(exponent)};
     }
 
+    // The 16 bytes at x and at y in the two halves of one 256-bit register, and those at z alone,
+    // zeros above them, which mark nothing.
+    struct Loaded {
+        __m256i xy, z;
+    };
+    static Loaded load(const char* x, const char* y, const char* z)
+    {
+        return {_mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(y), reinterpret_cast<const __m128i*>(x)),
+                _mm256_zextsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(z)))};
+    }
+
     // The numbers at x, y and z, and their digits and divisors in centre as far as the kernel reads
     // them. x and y are read in the two halves of one 256-bit register.
     static NumberEnds read_numbers(const char* x, const char* y, const char* z, Quotients& centre, std::size_t record)
     {
+        return read_numbers(load(x, y, z), centre, record);
+    }
+
+    static NumberEnds read_numbers(const Loaded& bytes, Quotients& centre, std::size_t record)
+    {
         __m256i xy_values;
-        const HalfMarks xy = number_marks(
-            _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(y), reinterpret_cast<const __m128i*>(x)), xy_values);
-        // z alone, zeros above it, which mark nothing.
+        const HalfMarks xy = number_marks(bytes.xy, xy_values);
         __m256i z_values;
-        const HalfMarks zz =
-            number_marks(_mm256_zextsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(z))), z_values);
+        const HalfMarks zz = number_marks(bytes.z, z_values);
         const auto lanes = [](std::uint32_t xy_marks, std::uint32_t z_marks) {
             return xy_marks | static_cast<std::uint64_t>(z_marks) << 32;
         };
@@ -179,6 +192,11 @@ struct WideKernel {
                            std::size_t record)
     {
         return short_decimals_exact && read_numbers(x, y, z, centre, record).as_shaped(shape);
+    }
+
+    static bool numbers_as(const Loaded& bytes, unsigned shape, Quotients& centre, std::size_t record)
+    {
+        return short_decimals_exact && read_numbers(bytes, centre, record).as_shaped(shape);
     }
 
     static unsigned numbers(const char* x, const char* y, const char* z, Quotients& centre, std::size_t record)

@@ -75,15 +75,26 @@ struct WidestKernel {
         return static_cast<std::size_t>(out - starts);
     }
 
-    // The numbers at x, y and z, in the first three 128-bit lanes of one register, and their
-    // digits and divisors in centre as far as the kernel reads them.
-    static NumberEnds read_numbers(const char* x, const char* y, const char* z, Quotients& centre, std::size_t record)
+    // The 16 bytes at x, y and z in the first three 128-bit lanes of one register.
+    using Loaded = __m512i;
+    static Loaded load(const char* x, const char* y, const char* z)
     {
         const auto load16 = [](const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
         // Zeros in the fourth lane, which mark nothing.
         __m512i bytes = _mm512_zextsi128_si512(load16(x));
         bytes = _mm512_inserti32x4(bytes, load16(y), 1);
-        bytes = _mm512_inserti32x4(bytes, load16(z), 2);
+        return _mm512_inserti32x4(bytes, load16(z), 2);
+    }
+
+    // The numbers at x, y and z, and their digits and divisors in centre as far as the kernel reads
+    // them: all three in one register.
+    static NumberEnds read_numbers(const char* x, const char* y, const char* z, Quotients& centre, std::size_t record)
+    {
+        return read_numbers(load(x, y, z), centre, record);
+    }
+
+    static NumberEnds read_numbers(__m512i bytes, Quotients& centre, std::size_t record)
+    {
         const __m512i offset = _mm512_sub_epi8(bytes, _mm512_set1_epi8('0'));
         const __mmask64 digit = _mm512_cmple_epu8_mask(offset, _mm512_set1_epi8(9));
         const __m512i values = _mm512_maskz_mov_epi8(digit, offset);
@@ -119,6 +130,11 @@ struct WidestKernel {
                            std::size_t record)
     {
         return short_decimals_exact && read_numbers(x, y, z, centre, record).as_shaped(shape);
+    }
+
+    static bool numbers_as(Loaded bytes, unsigned shape, Quotients& centre, std::size_t record)
+    {
+        return short_decimals_exact && read_numbers(bytes, centre, record).as_shaped(shape);
     }
 
     static unsigned numbers(const char* x, const char* y, const char* z, Quotients& centre, std::size_t record)
