@@ -1,9 +1,10 @@
-// Any bytes as one trajectory frame. The xdrfile that the program links (with our patches) must
-// write exactly the bytes that xdrfile as its sources come writes for the same frame, with each
-// set of its compressor's loops that the processor runs, and read its
-// own frame back to the coordinates rounded to the precision (the floats themselves up to nine
-// atoms, which go out uncompressed). Frames that the converter's range check refuses are not
-// written; the converter never hands them to the library.
+// Any bytes as one trajectory frame. Every kernel that makes the trajectory's floats from the
+// frame's columns gives them back with their bounds. The xdrfile that the program links (with our
+// patches) must write exactly the bytes that xdrfile as its sources come writes for the same frame,
+// with each set of its compressor's loops that the processor runs, and read its own frame back to
+// the coordinates rounded to the precision (the floats themselves up to nine atoms, which go out
+// uncompressed). Frames that the converter's range check refuses are not written; the converter
+// never hands them to the library.
 //
 // The input: byte 0 picks the precision, byte 1 the number of atoms, and the rest is a walk that
 // places the atoms one after the other (it starts again from its first step where the bytes run out):
@@ -27,6 +28,7 @@
 #include "ScratchFile.h"
 #include "UnpatchedXtc.h"
 #include "convert/XtcFile.h"
+#include "convert/XtcFloats.h"
 
 #include <xdrfile.h>
 #include <xdrfile_xtc.h>
@@ -173,6 +175,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         columns.x.push_back(xyz[3 * atom]);
         columns.y.push_back(xyz[3 * atom + 1]);
         columns.z.push_back(xyz[3 * atom + 2]);
+    }
+    // Each kernel that makes the writer's floats gives back these floats, bit for bit, and their
+    // bounds, from which the writer decides what holds() decides.
+    for (const beadcast::XtcFloats::Kernel kernel : beadcast::XtcFloats::kernels) {
+        if (!beadcast::XtcFloats::supported(kernel))
+            continue;
+        std::vector<float> made;
+        const beadcast::XtcFloats::Bounds bounds = beadcast::XtcFloats::make(columns, made, kernel);
+        FUZZ_REQUIRE(made.size() == xyz.size());
+        bool numbers = true;
+        for (std::size_t at = 0; at < xyz.size(); ++at) {
+            FUZZ_REQUIRE(same_float(made[at], xyz[at]));
+            const float value = xyz[at];
+            if (std::isnan(value)) {
+                numbers = false;
+                continue;
+            }
+            FUZZ_REQUIRE(bounds.low[at % 3] <= value && value <= bounds.high[at % 3]);
+        }
+        FUZZ_REQUIRE(bounds.numbers == numbers);
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+            bool low_found = natoms == 0 || !numbers, high_found = low_found;
+            for (std::size_t at = axis; at < xyz.size(); at += 3) {
+                low_found |= xyz[at] == bounds.low[axis];
+                high_found |= xyz[at] == bounds.high[axis];
+            }
+            FUZZ_REQUIRE(low_found && high_found);
+        }
     }
     if (!beadcast::XtcFile::holds(columns, used_precision))
         return 0;
