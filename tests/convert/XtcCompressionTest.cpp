@@ -97,6 +97,21 @@ std::vector<Case> cases()
          }(),
          250.0f},
         {"every atom at one point", Floats(3 * 50, 7.25f), 250.0f},
+        {"products that a fused multiply and add would round the other way", [] {
+             // Each times 250 lies so near a half that the integer depends on the product being
+             // rounded to float before the half is added; on every axis and at every place of a
+             // group of four, eight or sixteen. Two atoms at one point first, so that the
+             // smallest difference stays within the table of sizes.
+             const float near_half[] = {std::nextafter(0.002f, 0.0f), 16777.625f, 16778.125f, 30720.125f,
+                                        122880.171875f, 491520.6875f};
+             Floats xyz(6, 1.0f);
+             for (std::size_t at = 0; xyz.size() < 3 * 53; ++at) {
+                 const float value = near_half[at % 6];
+                 xyz.push_back(at % 13 < 6 ? value : -value);
+             }
+             return xyz;
+         }(),
+         250.0f},
     };
     // Every width of packed atom around the limits of the loops that take eight at a time: the
     // spread of each axis from 2^8 to 2^19 units in steps of a third of a bit.
