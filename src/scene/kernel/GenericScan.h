@@ -44,6 +44,10 @@ constexpr std::size_t most_records_per_chunk = chunk / shortest_record + 1;
 constexpr std::size_t most_starts = chunk / 2 + 1 + 32;
 // Records of the assumed shape read together (more than two gain nothing measurable).
 constexpr std::size_t together = 2;
+// Lines of the next piece's text asked for as each stretch of them is read: a stretch reads about
+// 170 bytes, so the next piece is in the cache before this one is read (a few more or fewer lines
+// make no difference).
+constexpr std::size_t lines_ahead = 3;
 
 // The centres of a piece's records, each coordinate as the quotient of two exact doubles (the
 // number's digits and its signed power of ten, see short_decimal), divided once the piece is read:
@@ -239,6 +243,11 @@ inline RecordScanner::Result scan_with(const char* text, std::size_t length, Rec
         // waiting for the loads of their word starts and their text.
         Loaded loaded[together] = {};
         std::size_t loaded_word = ~std::size_t{0};
+        // The next piece's text, asked for as this one is read, so that it is in the cache when it is
+        // marked: the marking runs through a piece faster than the processor's own prefetching,
+        // which only starts with it, brings the text in.
+        const char* ahead = at + piece;
+        const char* const ahead_end = text + std::min(length, done + 2 * chunk);
         while (word + words_per_record <= found) {
             // Each record is read as if it had the shape of the one before, so that its numbers, and
             // the next record, can be read without waiting for where the numbers before them end;
@@ -271,6 +280,11 @@ inline RecordScanner::Result scan_with(const char* text, std::size_t length, Rec
 #pragma GCC unroll 8
                 for (std::size_t k = 0; k < together; ++k)
                     all_as_assumed &= Kernel::numbers_as(current[k], assumed, centres, read + k);
+                if (ahead < ahead_end) {
+                    for (std::size_t line = 0; line < lines_ahead; ++line)
+                        __builtin_prefetch(ahead + 64 * line);
+                    ahead += 64 * lines_ahead;
+                }
                 if (all_as_assumed) {
 #pragma GCC unroll 8
                     for (std::size_t k = 0; k < together; ++k)
