@@ -176,18 +176,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         columns.y.push_back(xyz[3 * atom + 1]);
         columns.z.push_back(xyz[3 * atom + 2]);
     }
-    // Each kernel that makes the writer's floats gives back these floats, bit for bit, and their
+    // Each kernel that makes the writer's floats gives back these floats, bit for bit, as the
+    // columns' doubles round to them (a signalling not-a-number comes back quiet), and their
     // bounds, from which the writer decides what holds() decides.
+    std::vector<float> rounded(xyz.size());
+    for (std::size_t atom = 0; atom < natoms; ++atom) {
+        rounded[3 * atom] = static_cast<float>(columns.x[atom]);
+        rounded[3 * atom + 1] = static_cast<float>(columns.y[atom]);
+        rounded[3 * atom + 2] = static_cast<float>(columns.z[atom]);
+    }
     for (const beadcast::XtcFloats::Kernel kernel : beadcast::XtcFloats::kernels) {
         if (!beadcast::XtcFloats::supported(kernel))
             continue;
         std::vector<float> made;
         const beadcast::XtcFloats::Bounds bounds = beadcast::XtcFloats::make(columns, made, kernel);
-        FUZZ_REQUIRE(made.size() == xyz.size());
+        FUZZ_REQUIRE(made.size() == rounded.size());
         bool numbers = true;
-        for (std::size_t at = 0; at < xyz.size(); ++at) {
-            FUZZ_REQUIRE(same_float(made[at], xyz[at]));
-            const float value = xyz[at];
+        for (std::size_t at = 0; at < rounded.size(); ++at) {
+            FUZZ_REQUIRE(same_float(made[at], rounded[at]));
+            const float value = rounded[at];
             if (std::isnan(value)) {
                 numbers = false;
                 continue;
@@ -197,9 +204,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_REQUIRE(bounds.numbers == numbers);
         for (std::size_t axis = 0; axis < 3; ++axis) {
             bool low_found = natoms == 0 || !numbers, high_found = low_found;
-            for (std::size_t at = axis; at < xyz.size(); at += 3) {
-                low_found |= xyz[at] == bounds.low[axis];
-                high_found |= xyz[at] == bounds.high[axis];
+            for (std::size_t at = axis; at < rounded.size(); at += 3) {
+                low_found |= rounded[at] == bounds.low[axis];
+                high_found |= rounded[at] == bounds.high[axis];
             }
             FUZZ_REQUIRE(low_found && high_found);
         }
