@@ -246,8 +246,8 @@ inline RecordScanner::Result scan_with(const char* text, std::size_t length, Rec
         // The next piece's text, asked for as this one is read, so that it is in the cache when it is
         // marked: the marking runs through a piece faster than the processor's own prefetching,
         // which only starts with it, brings the text in.
-        const char* ahead = at + piece;
-        const char* const ahead_end = text + std::min(length, done + 2 * chunk);
+        std::size_t ahead = done + piece; // from the start of the text, as is its end
+        const std::size_t ahead_end = std::min(length, done + 2 * chunk);
         while (word + words_per_record <= found) {
             // Each record is read as if it had the shape of the one before, so that its numbers, and
             // the next record, can be read without waiting for where the numbers before them end;
@@ -280,9 +280,9 @@ inline RecordScanner::Result scan_with(const char* text, std::size_t length, Rec
 #pragma GCC unroll 8
                 for (std::size_t k = 0; k < together; ++k)
                     all_as_assumed &= Kernel::numbers_as(current[k], assumed, centres, read + k);
-                if (ahead < ahead_end) {
+                if (ahead + 64 * lines_ahead <= ahead_end) {
                     for (std::size_t line = 0; line < lines_ahead; ++line)
-                        __builtin_prefetch(ahead + 64 * line);
+                        __builtin_prefetch(text + ahead + 64 * line);
                     ahead += 64 * lines_ahead;
                 }
                 if (all_as_assumed) {
