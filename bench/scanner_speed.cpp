@@ -1,11 +1,14 @@
 // The record scanner alone: how many bytes of bead records a second it reads from a scene that is
-// already in memory, with each kernel. No file is read and no list is grouped while it is timed.
+// already in memory, with each kernel. No file is read, and no list is grouped after the scan,
+// while it is timed.
 //
 //   beadcast-scanner-speed SCENE [Google Benchmark options]
 //   beadcast-scanner-speed --once SCENE
 //
 // The first form times RecordScanner::scan over the records of SCENE (everything after its 22
-// lines of header) with each kernel the processor has, and reports bytes_per_second. The second
+// lines of header) with each kernel the processor has, and reports bytes_per_second: scan/KERNEL
+// as a first scene is read (the centres in file order), placed/KERNEL as every later one is (each
+// centre placed in the run of its type as it is read, RecordColumns::group_into). The second
 // scans them once with each kernel and prints how many records and bytes it read: run under
 // callgrind with --toggle-collect='beadcast::*::scan(*' it gives the instructions per record.
 
@@ -73,6 +76,31 @@ void time_scan(benchmark::State& state, const Records* records, RecordScanner::K
     state.counters["records"] = static_cast<double>(columns.size());
 }
 
+// The same with the centres placed by type, as every scene after the first has them: runs as many
+// as a scan before counted, so that the whole of each scan is placed.
+void time_placed_scan(benchmark::State& state, const Records* records, RecordScanner::Kernel kernel)
+{
+    RecordColumns columns;
+    columns.reserve(records->length / beadcast::shortest_record + 1);
+    scan_all(*records, columns, kernel);
+    const auto runs = columns.count;
+    std::vector<double> x(columns.size()), y(columns.size()), z(columns.size());
+    std::size_t read = 0;
+    bool placed = true;
+    for (auto _ : state) {
+        columns.clear();
+        columns.group_into(x.data(), y.data(), z.data(), runs);
+        read = RecordScanner::scan(records->text.data(), records->length, columns, kernel).length;
+        placed &= columns.grouped();
+        benchmark::DoNotOptimize(x.data());
+        benchmark::ClobberMemory();
+    }
+    if (!placed)
+        state.SkipWithError("the records were not all placed by type");
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * read));
+    state.counters["records"] = static_cast<double>(columns.size());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -103,6 +131,9 @@ int main(int argc, char** argv)
     for (int k = 0; k < kernel_count; ++k)
         benchmark::RegisterBenchmark((std::string("scan/") + RecordScanner::name(kernels[k])).c_str(), time_scan, &records,
                                      kernels[k]);
+    for (int k = 0; k < kernel_count; ++k)
+        benchmark::RegisterBenchmark((std::string("placed/") + RecordScanner::name(kernels[k])).c_str(), time_placed_scan,
+                                     &records, kernels[k]);
     // The scene's path is ours; the rest are Google Benchmark's options.
     argv[1] = argv[0];
     int rest = argc - 1;
