@@ -239,6 +239,9 @@ void SceneReader::group_by_type(Frame& frame)
         frame.y[slots[bead]] = ys[bead];
     for (std::size_t bead = 0; bead < beads; ++bead)
         frame.z[slots[bead]] = zs[bead];
+    // The next scene, most likely the same beads again, is placed by type as it is read, which
+    // needs no centres in file order: their memory goes to what the first frame writes.
+    records_.release_centres();
 }
 
 } // namespace beadcast
