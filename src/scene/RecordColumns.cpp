@@ -18,8 +18,10 @@ constexpr std::size_t doubles_per_line = 64 / sizeof(double);
 RecordColumns::Writer RecordColumns::writer(std::size_t more)
 {
     make_room(more);
-    if (!grouping_)
+    if (!grouping_) {
+        make_centres();
         return {x_.get() + size_, y_.get() + size_, z_.get() + size_, type_.get() + size_, 0, true};
+    }
     if (piece_capacity_ < more) {
         piece_capacity_ = std::max(more, piece_capacity_ * 2);
         piece_x_.reset(new double[piece_capacity_]);
@@ -47,6 +49,7 @@ void RecordColumns::group_into(double* x, double* y, double* z, const std::array
 
 void RecordColumns::restore_columns(std::size_t records)
 {
+    make_centres();
     auto next = begin_;
     for (std::size_t record = 0; record < records; ++record) {
         const std::size_t slot = next[type_[record]]++;
@@ -160,11 +163,33 @@ void RecordColumns::make_room(std::size_t more)
             std::memcpy(larger.get(), column.get(), size_ * sizeof(Element));
         column = std::move(larger);
     };
-    move_to(x_);
-    move_to(y_);
-    move_to(z_);
+    if (x_) {
+        move_to(x_);
+        move_to(y_);
+        move_to(z_);
+    }
     move_to(type_);
     capacity_ = grown;
+}
+
+void RecordColumns::make_centres()
+{
+    if (x_)
+        return;
+    x_.reset(new double[capacity_]);
+    y_.reset(new double[capacity_]);
+    z_.reset(new double[capacity_]);
+}
+
+void RecordColumns::release_centres()
+{
+    if (grouping_)
+        return;
+    size_ = 0;
+    count.fill(0);
+    x_.reset();
+    y_.reset();
+    z_.reset();
 }
 
 } // namespace beadcast

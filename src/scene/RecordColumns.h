@@ -68,6 +68,11 @@ public:
     // records only when no placing is under way.
     void ungroup();
 
+    // Forgets the records and gives back the memory of their centres, which only records that are
+    // not placed by type need: a series whose scenes keep their beads needs it for its first only.
+    // Does nothing while a placing is under way.
+    void release_centres();
+
     const double* x() const { return x_.get(); }
     const double* y() const { return y_.get(); }
     const double* z() const { return z_.get(); }
@@ -78,8 +83,10 @@ public:
 
 private:
     void make_room(std::size_t more);
+    // Room for capacity_ centres, unless it is there: the centres are kept only while they are needed.
+    void make_centres();
 
-    std::unique_ptr<double[]> x_, y_, z_;
+    std::unique_ptr<double[]> x_, y_, z_; // none, or capacity_ each
     std::unique_ptr<unsigned char[]> type_;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <iostream>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -61,6 +62,21 @@ ReadOutcome unread(ReadOutcome outcome, const std::string& path, Frame& frame)
     if (outcome != ReadOutcome::Stopped)
         std::cout << path << " does not exist \n";
     return outcome;
+}
+
+// How many records a scene of `size` bytes most likely holds, from the lines at the start of its
+// records (`text`), and a few more: its records are about as long as those. Room taken for more
+// records than come would cost nothing while it is not written to, but the columns of the first
+// scene are given back for the first frame's memory, which then finds pages made only where the
+// records left none unwritten between the columns. Should more records come, the columns grow.
+std::size_t likely_records(std::string_view text, std::size_t size)
+{
+    const std::size_t end = text.substr(0, 4096).rfind('\n');
+    if (end == std::string_view::npos)
+        return size / shortest_record + 1;
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.begin() + end + 1, '\n'));
+    const std::size_t length = (end + 1) / lines;
+    return size / std::max(shortest_record, length - length / 16) + 1;
 }
 
 } // namespace
@@ -166,9 +182,7 @@ bool SceneReader::read_header(Frame& frame)
 // that record is dropped.
 void SceneReader::read_records(std::size_t size)
 {
-    // Room for as many records as the file can hold, up to four million, taken at once: memory that is
-    // not written to costs nothing, while growing would copy it again and again.
-    records_.reserve(std::min(size / shortest_record + 1, std::size_t{1} << 22));
+    records_.reserve(std::min(likely_records(window_.rest(), size), std::size_t{1} << 22));
     for (;;) {
         const std::string_view text = window_.rest();
         const RecordScanner::Result result = RecordScanner::scan(text.data(), text.size(), records_);
@@ -239,6 +253,9 @@ void SceneReader::group_by_type(Frame& frame)
         frame.y[slots[bead]] = ys[bead];
     for (std::size_t bead = 0; bead < beads; ++bead)
         frame.z[slots[bead]] = zs[bead];
+    // The next scene, most likely the same beads again, is placed by type as it is read, which
+    // needs no centres in file order: their memory goes to what the first frame writes.
+    records_.release_centres();
 }
 
 } // namespace beadcast

@@ -160,4 +160,48 @@ TEST(SceneReader, AKeptReaderAndFrameGiveEachSceneWhatAFreshReadingGives)
     }
 }
 
+// Room for the records is taken from the length of the first lines of records: scenes whose later
+// records are far shorter or far longer than their first give what a fresh reading gives, as the
+// first scene of a reader and as a later one.
+TEST(SceneReader, RecordsOfOtherLengthsThanTheFirstAreAllRead)
+{
+    TempDir dir;
+    const std::string spaces(300, ' ');
+    const auto scene = [&](int first, bool first_long, int rest) {
+        SceneText text;
+        for (int bead = 0; bead < first + rest; ++bead) {
+            const bool long_one = (bead < first) == first_long;
+            text.bead(std::to_string(bead % 29) + ".12345", "-1.5", "2", bead % 3 ? "Red" : "Cyan",
+                      long_one ? spaces + "\n" : "\n");
+        }
+        return text.str();
+    };
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"long records first, then many short ones", scene(20, true, 30000)},
+        {"short records first, then many long ones", scene(100, false, 3000)},
+        {"one long record, then short ones", scene(1, true, 5000)},
+    };
+    for (const bool kept : {false, true}) {
+        SceneReader kept_reader;
+        Frame kept_frame;
+        for (const auto& scene_case : cases) {
+            SCOPED_TRACE(std::string(scene_case.name) + (kept ? ", a kept reader" : ", a fresh reader"));
+            SceneReader fresh_reader;
+            Frame fresh_frame;
+            SceneReader& reader = kept ? kept_reader : fresh_reader;
+            Frame& frame = kept ? kept_frame : fresh_frame;
+            const std::string path = dir.write("scene.pov", scene_case.text);
+            const ReadPovFile fresh(path);
+            ASSERT_EQ(reader.read(path, frame), ReadOutcome::Read);
+            EXPECT_EQ(frame.x, fresh.X);
+            EXPECT_EQ(frame.y, fresh.Y);
+            EXPECT_EQ(frame.z, fresh.Z);
+            EXPECT_EQ(frame.type, fresh.ID);
+        }
+    }
+}
+
 } // namespace
