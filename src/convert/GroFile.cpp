@@ -182,23 +182,8 @@ bool GroFile::supported(Kernel kernel)
 
 GroFile::Kernel GroFile::best_kernel()
 {
-    static const Kernel best = supported(Kernel::Widest) ? Kernel::Widest
-                               : supported(Kernel::Wide) ? Kernel::Wide
-                                                         : Kernel::Portable;
+    static const Kernel best = widest_supported(supported);
     return best;
-}
-
-const char* GroFile::name(Kernel kernel)
-{
-    switch (kernel) {
-    case Kernel::Wide:
-        return "wide";
-    case Kernel::Widest:
-        return "widest";
-    case Kernel::Portable:
-        break;
-    }
-    return "portable";
 }
 
 namespace {

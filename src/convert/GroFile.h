@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame/Frame.h"
+#include "os/KernelChoice.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -15,11 +16,11 @@ public:
     // any processor; the wide one (AVX2 and FMA) and the widest (AVX-512) write the same lines,
     // several at a time, where the processor has what they use. A kernel asked for that the
     // processor lacks is replaced by the portable one.
-    enum class Kernel { Portable, Wide, Widest };
-    static constexpr Kernel kernels[] = {Kernel::Portable, Kernel::Wide, Kernel::Widest};
+    using Kernel = beadcast::Kernel;
+    static constexpr const Kernel (&kernels)[3] = all_kernels;
     static Kernel best_kernel();
     static bool supported(Kernel kernel);
-    static const char* name(Kernel kernel);
+    static const char* name(Kernel kernel) { return kernel_name(kernel); }
 
     // Writes the title, the bead count, one line per bead and the box line of the frame. False
     // when a write fails; the file stays open for the caller to close. The lines are written in

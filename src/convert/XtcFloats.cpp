@@ -31,23 +31,8 @@ bool XtcFloats::supported(Kernel kernel)
 
 XtcFloats::Kernel XtcFloats::best_kernel()
 {
-    static const Kernel best = supported(Kernel::Widest) ? Kernel::Widest
-                               : supported(Kernel::Wide) ? Kernel::Wide
-                                                         : Kernel::Portable;
+    static const Kernel best = widest_supported(supported);
     return best;
-}
-
-const char* XtcFloats::name(Kernel kernel)
-{
-    switch (kernel) {
-    case Kernel::Wide:
-        return "wide";
-    case Kernel::Widest:
-        return "widest";
-    case Kernel::Portable:
-        break;
-    }
-    return "portable";
 }
 
 XtcFloats::Bounds XtcFloats::make(const Frame& frame, std::vector<float>& xyz, Kernel kernel)

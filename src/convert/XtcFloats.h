@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame/Frame.h"
+#include "os/KernelChoice.h"
 
 #include <cstddef>
 #include <vector>
@@ -15,11 +16,11 @@ namespace beadcast {
 // portable one.
 class XtcFloats {
 public:
-    enum class Kernel { Portable, Wide, Widest };
-    static constexpr Kernel kernels[] = {Kernel::Portable, Kernel::Wide, Kernel::Widest};
+    using Kernel = beadcast::Kernel;
+    static constexpr const Kernel (&kernels)[3] = all_kernels;
     static Kernel best_kernel();
     static bool supported(Kernel kernel);
-    static const char* name(Kernel kernel);
+    static const char* name(Kernel kernel) { return kernel_name(kernel); }
 
     struct Bounds {
         // The smallest and largest float of each axis among those that are numbers (+inf and -inf

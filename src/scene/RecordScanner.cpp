@@ -31,23 +31,8 @@ bool RecordScanner::supported(Kernel kernel)
 
 RecordScanner::Kernel RecordScanner::best_kernel()
 {
-    static const Kernel best = supported(Kernel::Widest) ? Kernel::Widest
-                               : supported(Kernel::Wide) ? Kernel::Wide
-                                                         : Kernel::Portable;
+    static const Kernel best = widest_supported(supported);
     return best;
-}
-
-const char* RecordScanner::name(Kernel kernel)
-{
-    switch (kernel) {
-    case Kernel::Wide:
-        return "wide";
-    case Kernel::Widest:
-        return "widest";
-    case Kernel::Portable:
-        break;
-    }
-    return "portable";
 }
 
 RecordScanner::Result RecordScanner::scan(const char* text, std::size_t length, RecordColumns& records, Kernel kernel)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "os/KernelChoice.h"
+
 #include <cstddef>
 
 namespace beadcast {
@@ -21,11 +23,11 @@ public:
     // The portable kernel runs on any processor; the wide one (AVX2) and the widest (AVX-512) read
     // the same faster where the processor has what they use. A kernel asked for that the processor
     // lacks is replaced by the portable one.
-    enum class Kernel { Portable, Wide, Widest };
-    static constexpr Kernel kernels[] = {Kernel::Portable, Kernel::Wide, Kernel::Widest};
+    using Kernel = beadcast::Kernel;
+    static constexpr const Kernel (&kernels)[3] = all_kernels;
     static Kernel best_kernel();
     static bool supported(Kernel kernel);
-    static const char* name(Kernel kernel);
+    static const char* name(Kernel kernel) { return kernel_name(kernel); }
 
     enum class Stop {
         // Fewer words are left than the next record may need: more of the file may complete it.

@@ -11,31 +11,23 @@
 
 namespace beadcast::wide {
 
-void xtc_floats(const double* x, const double* y, const double* z, std::size_t beads, float* xyz,
-                XtcFloats::Bounds& bounds)
-{
-    // Float 8k + lane of eight beads is bead (8k + lane) / 3's axis (8k + lane) % 3.
-    const __m256i bead_of[3] = {_mm256_setr_epi32(0, 0, 0, 1, 1, 1, 2, 2), _mm256_setr_epi32(2, 3, 3, 3, 4, 4, 4, 5),
-                                _mm256_setr_epi32(5, 5, 6, 6, 6, 7, 7, 7)};
-    const double* const columns[] = {x, y, z};
-    __m256 low[3], high[3];
-    for (int axis = 0; axis < 3; ++axis) {
-        low[axis] = _mm256_set1_ps(bounds.low[axis]);
-        high[axis] = _mm256_set1_ps(bounds.high[axis]);
+#include "convert/kernel/GenericFloats.h"
+
+namespace {
+
+struct WideFloats {
+    static __m256 floats(const double* from)
+    {
+        return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_loadu_pd(from))),
+                                    _mm256_cvtpd_ps(_mm256_loadu_pd(from + 4)), 1);
     }
-    __m256 unordered = _mm256_setzero_ps();
-    std::size_t bead = 0;
-    for (; bead + 8 <= beads; bead += 8, xyz += 24) {
-        __m256 values[3];
-        for (int axis = 0; axis < 3; ++axis) {
-            const double* const from = columns[axis] + bead;
-            values[axis] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_loadu_pd(from))),
-                                                _mm256_cvtpd_ps(_mm256_loadu_pd(from + 4)), 1);
-            // As the portable kernel's comparisons: a value that is not a number leaves the bound.
-            low[axis] = _mm256_min_ps(values[axis], low[axis]);
-            high[axis] = _mm256_max_ps(values[axis], high[axis]);
-            unordered = _mm256_or_ps(unordered, _mm256_cmp_ps(values[axis], values[axis], _CMP_UNORD_Q));
-        }
+
+    static void interleave(const __m256 (&values)[3], float* xyz)
+    {
+        // Float 8k + lane of eight beads is bead (8k + lane) / 3's axis (8k + lane) % 3.
+        const __m256i bead_of[3] = {_mm256_setr_epi32(0, 0, 0, 1, 1, 1, 2, 2),
+                                    _mm256_setr_epi32(2, 3, 3, 3, 4, 4, 4, 5),
+                                    _mm256_setr_epi32(5, 5, 6, 6, 6, 7, 7, 7)};
         // The lanes of y and of z in each register of floats (the others are x's).
         const __m256 out[3] = {
             _mm256_blend_ps(_mm256_blend_ps(_mm256_permutevar8x32_ps(values[0], bead_of[0]),
@@ -51,17 +43,14 @@ void xtc_floats(const double* x, const double* y, const double* z, std::size_t b
         for (int k = 0; k < 3; ++k)
             _mm256_storeu_ps(xyz + 8 * k, out[k]);
     }
-    for (int axis = 0; axis < 3; ++axis) {
-        alignas(32) float lows[8], highs[8];
-        _mm256_store_ps(lows, low[axis]);
-        _mm256_store_ps(highs, high[axis]);
-        for (int lane = 0; lane < 8; ++lane) {
-            bounds.low[axis] = lows[lane] < bounds.low[axis] ? lows[lane] : bounds.low[axis];
-            bounds.high[axis] = highs[lane] > bounds.high[axis] ? highs[lane] : bounds.high[axis];
-        }
-    }
-    bounds.numbers &= _mm256_movemask_ps(unordered) == 0;
-    portable::xtc_floats(x + bead, y + bead, z + bead, beads - bead, xyz, bounds);
+};
+
+} // namespace
+
+void xtc_floats(const double* x, const double* y, const double* z, std::size_t beads, float* xyz,
+                XtcFloats::Bounds& bounds)
+{
+    xtc_floats_with<WideFloats>(x, y, z, beads, xyz, bounds);
 }
 
 } // namespace beadcast::wide

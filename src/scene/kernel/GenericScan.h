@@ -157,6 +157,17 @@ struct ColourSlots {
 constexpr ColourSlots colour_slots{};
 static_assert(colour_slots.placed, "two colour words share a slot, or one does not fit it");
 
+// The type of a colour word that did not match its slot, read the long way (the kernel's
+// word_type), and the word remembered for the rest of the scan. Out of line: the usual records need
+// it once for each word that no slot holds yet.
+template <class Kernel>
+[[gnu::noinline]] int remembered_type(const char* word, ColourSlots& colours)
+{
+    const int type = Kernel::word_type(word);
+    colours.remember(word, type);
+    return type;
+}
+
 // Where the words of a record stand, counted from its first word, for each way its three numbers
 // may end: bit k set when number k takes its whole word, so that the token after it is the next
 // word; clear when the rest of its word is that token.

@@ -237,16 +237,8 @@ struct WideKernel {
         const __m128i expected = _mm_loadu_si128(reinterpret_cast<const __m128i*>(slot.text));
         const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, expected)));
         if (_bzhi_u32(~same, slot.checked) != 0) [[unlikely]]
-            return remembered_type(word, colours);
+            return remembered_type<WideKernel>(word, colours);
         return slot.type;
-    }
-
-    // Out of line: the usual records need it once for each word that no slot holds yet.
-    [[gnu::noinline]] static int remembered_type(const char* word, ColourSlots& colours)
-    {
-        const int type = word_type(word);
-        colours.remember(word, type);
-        return type;
     }
 
     // Any word: without a branch, since the colours of records follow no order a processor could foresee.

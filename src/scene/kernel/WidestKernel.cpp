@@ -174,16 +174,8 @@ struct WidestKernel {
         const __m128i expected = _mm_loadu_si128(reinterpret_cast<const __m128i*>(slot.text));
         const auto same = static_cast<unsigned>(_mm_cmpeq_epi8_mask(bytes, expected));
         if (_bzhi_u32(~same, slot.checked) != 0) [[unlikely]]
-            return remembered_type(word, colours);
+            return remembered_type<WidestKernel>(word, colours);
         return slot.type;
-    }
-
-    // Out of line: the usual records need it once for each word that no slot holds yet.
-    [[gnu::noinline]] static int remembered_type(const char* word, ColourSlots& colours)
-    {
-        const int type = word_type(word);
-        colours.remember(word, type);
-        return type;
     }
 
     // Any word: without a branch, since the colours of records follow no order a processor could foresee.
