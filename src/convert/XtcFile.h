@@ -27,10 +27,9 @@ public:
 
     enum class Outcome {
         Written,
-        TooLarge,   // the compression cannot hold a coordinate: nothing was written
-        CannotOpen, // the file could not be created
-        Failed,     // the library or the system failed (a full disk, a file size limit), or the
-                    // file is not open: nothing more was written
+        TooLarge, // the compression cannot hold a coordinate: nothing was written
+        Failed,   // the library or the system failed (a full disk, a file size limit), or the file
+                  // is not open: nothing more was written
     };
 
     // The trajectory of this name, which messages give; no file is opened before open().
