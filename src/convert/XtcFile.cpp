@@ -1,5 +1,6 @@
 #include "convert/XtcFile.h"
 
+#include "convert/CompressionLoops.h"
 #include "convert/XtcFloats.h"
 
 #include <cerrno>
@@ -161,6 +162,7 @@ XtcFile::Outcome XtcFile::write(const Frame& frame, int step, float time)
     if (!floats_fit(frame, xyz_, precision))
         return Outcome::TooLarge;
     if (!handle_) {
+        CompressionLoops::use_chosen();
         if (!(handle_ = xdrfile_open(path_.c_str(), opening_ == Opening::Empty ? "w" : "a")))
             return Outcome::CannotOpen;
         whole_frames_ = 0;
