@@ -10,6 +10,8 @@ namespace beadcast {
 
 namespace {
 
+bool chosen = false; // by use()
+
 int loops_of(Kernel kernel)
 {
     return kernel == Kernel::Widest ? 3 : kernel == Kernel::Wide ? 2 : 1;
@@ -28,6 +30,7 @@ bool CompressionLoops::available(Kernel kernel)
 
 bool CompressionLoops::use(Kernel kernel)
 {
+    chosen = true;
     if (!available(kernel))
         kernel = Kernel::Portable;
 #if defined(BEADCAST_XDRFILE_LOOPS)
@@ -36,6 +39,12 @@ bool CompressionLoops::use(Kernel kernel)
     (void)loops_of;
     return kernel == Kernel::Portable;
 #endif
+}
+
+void CompressionLoops::use_chosen()
+{
+    if (!chosen)
+        use(chosen_kernel(KernelFamily::CompressionLoops));
 }
 
 } // namespace beadcast

@@ -17,8 +17,9 @@ public:
     // available; returns whether it uses the kernel's.
     static bool use(Kernel kernel);
 
-    // The loops of the run's choice (os/KernelChoice.h), before a trajectory is written.
-    static void use_chosen() { use(chosen_kernel(KernelFamily::CompressionLoops)); }
+    // The loops of the run's choice (os/KernelChoice.h), before a frame is compressed, unless use()
+    // has chosen them already (a test that forces each in turn).
+    static void use_chosen();
 };
 
 } // namespace beadcast

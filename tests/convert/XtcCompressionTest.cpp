@@ -176,7 +176,7 @@ TEST(XtcCompression, TakesTheLoopsOfEachKernelTheProcessorRuns)
         EXPECT_EQ(beadcast::CompressionLoops::use(kernel),
                   beadcast::runs(beadcast::KernelFamily::CompressionLoops, kernel));
     }
-    beadcast::CompressionLoops::use_chosen();
+    beadcast::CompressionLoops::use(beadcast::chosen_kernel(beadcast::KernelFamily::CompressionLoops));
 }
 #endif
 

@@ -31,7 +31,7 @@ public:
     explicit ForcedLoops(const CompressionLoops& loops) { beadcast::CompressionLoops::use(loops.kernel); }
     ForcedLoops(const ForcedLoops&) = delete;
     ForcedLoops& operator=(const ForcedLoops&) = delete;
-    ~ForcedLoops() { beadcast::CompressionLoops::use_chosen(); }
+    ~ForcedLoops() { beadcast::CompressionLoops::use(chosen_kernel(KernelFamily::CompressionLoops)); }
 };
 
 } // namespace beadcast::test
