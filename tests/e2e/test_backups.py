@@ -97,7 +97,7 @@ class Backups(BackupCase):
             handle.write(scene)
         out, errors = process.communicate(timeout=60)
         self.assertEqual((process.returncode, errors), (0, b""))
-        self.assertEqual(self.outputs()["out.xtc"], self.clean()[1]["out.xtc"])
+        self.assertSameLines(self.outputs()["out.xtc"][1], self.clean()[1]["out.xtc"][1], "out.xtc")
 
     def test_outputs_in_another_folder_keep_their_backups_there(self):
         os.mkdir(os.path.join(self.work, "results"))

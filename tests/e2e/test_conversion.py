@@ -4,8 +4,7 @@ import os
 import subprocess
 import unittest
 
-from beadcast_e2e import (BANNER, Case, expected_gro, make_scenes, read_scene, read_xtc, run,
-                          scene_name)
+from beadcast_e2e import (BANNER, Case, make_scenes, read_xtc, run, scene_name)
 
 
 class Conversion(Case):
@@ -19,8 +18,7 @@ class Conversion(Case):
         self.assertEqual(len(frames), 4)
         for step, (frame, name) in enumerate(zip(frames, names)):
             self.assertFrameMatches(frame, step, float(step + 1), self.path(name))
-        with open(self.path("out.gro"), "rb") as gro:
-            self.assertEqual(gro.read().decode(), expected_gro(*read_scene(self.path(names[0]))))
+        self.assertStructureOf(self.path("out.gro"), self.path(names[0]))
 
     def test_steps_count_from_zero_and_time_is_the_frame_number(self):
         make_scenes(self.dir, id=3, first=5, last=7, jump=1, beads=12)

@@ -69,8 +69,7 @@ class FrameFaults(Case):
         self.assertEqual(status, 1)
         frames = read_xtc(self.path("out.xtc"))
         self.assertEqual([(f[0], f[1]) for f in frames], [(0, 2.0), (1, 3.0)])
-        with open(self.path("out.gro")) as gro:
-            self.assertEqual(gro.read(), expected_gro(*read_scene(self.path(scene_name(1, 2)))))
+        self.assertStructureOf(self.path("out.gro"), self.path(scene_name(1, 2)))
 
     def test_no_frame_converted_creates_no_file_and_leaves_earlier_ones_alone(self):
         out, status = self.convert(1, 2)
@@ -122,8 +121,7 @@ class SeriesCase(Case):
         self.assertEqual(len(frames), 2)
         self.assertFrameMatches(frames[0], 0, 1.0, self.scene(1))
         self.assertFrameMatches(frames[1], 1, 3.0, self.scene(3))
-        with open(self.path("out.gro")) as gro:
-            self.assertEqual(gro.read(), expected_gro(*read_scene(self.scene(1))))
+        self.assertStructureOf(self.path("out.gro"), self.scene(1))
 
 
 class DamagedScenes(SeriesCase):
@@ -233,8 +231,8 @@ class SceneEnds(Case):
                 out, status = run(["-o", "end", "-id", "1", "-b", str(frame), "-e", str(frame), "-j", "1"],
                                   self.dir, timeout=ENDS_WITHIN)
                 self.assertEqual(status, 0, out)
-                with open(self.path("end.gro")) as gro:
-                    self.assertEqual(gro.read(), want)
+                with open(self.path("end.gro"), "rb") as gro:
+                    self.assertSameLines(gro.read().decode("latin-1"), want, "end.gro")
 
 
 class ScenePipe(SeriesCase):
@@ -462,8 +460,7 @@ class HugeScenes(SeriesCase):
         frames = read_xtc(self.path("out.xtc"))
         self.assertEqual(len(frames), 1)
         self.assertFrameMatches(frames[0], 0, 2.0, self.scene(2))
-        with open(self.path("out.gro")) as gro:
-            self.assertEqual(gro.read(), expected_gro(*read_scene(self.scene(2))))
+        self.assertStructureOf(self.path("out.gro"), self.scene(2))
 
     def test_frame_of_a_million_beads(self):
         beads = 1000 * 1000

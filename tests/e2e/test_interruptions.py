@@ -9,8 +9,8 @@ import subprocess
 import time
 import unittest
 
-from beadcast_e2e import (BANNER, BEADCAST, Case, expected_gro, gmx_check, gmx_whole_frames,
-                          make_scenes, read_scene, read_xtc, run, scene_name)
+from beadcast_e2e import (BANNER, BEADCAST, Case, gmx_check, gmx_whole_frames, make_scenes, read_xtc, run,
+                          scene_name)
 
 BEADS = 2000
 # Jump 0 reads tarsel.7.con.0000.pov for every frame, so one scene makes a run of any length.
@@ -101,8 +101,7 @@ class Interruptions(Case):
         self.assertEqual(len(read), frames)
         self.assertEqual([frame[0] for frame in read], list(range(frames)))
         self.assertTrue(all(len(frame[3]) == BEADS for frame in read))
-        with open(self.path("out.gro")) as gro:
-            self.assertEqual(gro.read(), expected_gro(*read_scene(self.scene)))
+        self.assertStructureOf(self.path("out.gro"), self.scene)
         self.assertEqual(sorted(os.listdir(self.dir)), sorted(["out.gro", "out.xtc", os.path.basename(self.scene)]))
 
     def test_each_signal_stops_after_a_whole_frame(self):
@@ -249,8 +248,7 @@ class WaitingScenes(Case):
                 frames = read_xtc(self.path("out.xtc"))
                 self.assertEqual(len(frames), 1)
                 self.assertFrameMatches(frames[0], 0, 1.0, self.path(scene_name(3, 1)))
-                with open(self.path("out.gro")) as gro:
-                    self.assertEqual(gro.read(), expected_gro(*read_scene(self.path(scene_name(3, 1)))))
+                self.assertStructureOf(self.path("out.gro"), self.path(scene_name(3, 1)))
 
 
 class Progress(Case):
