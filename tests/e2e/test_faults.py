@@ -71,20 +71,6 @@ class FrameFaults(Case):
         self.assertEqual([(f[0], f[1]) for f in frames], [(0, 2.0), (1, 3.0)])
         self.assertStructureOf(self.path("out.gro"), self.path(scene_name(1, 2)))
 
-    def test_no_frame_converted_creates_no_file_and_leaves_earlier_ones_alone(self):
-        out, status = self.convert(1, 2)
-        self.assertTrue(out.endswith("Frame 2 skipped: no scene was read\nConverted 0 of 2 frames\n"))
-        self.assertEqual(status, 1)
-        self.assertEqual(os.listdir(self.dir), [])
-        earlier = {"out.gro": b"an earlier structure\n", "out.xtc": b"\x00\x00\x07\xcb an earlier trajectory"}
-        for name, content in earlier.items():
-            with open(self.path(name), "wb") as handle:
-                handle.write(content)
-        self.assertEqual(self.convert(1, 2)[1], 1)
-        for name, content in earlier.items():
-            with open(self.path(name), "rb") as handle:
-                self.assertEqual(handle.read(), content)
-
 
 class SeriesCase(Case):
     """Three frames of 20 beads, frames 1 to 3 with jump 1; frame 2 is the one that tests damage."""

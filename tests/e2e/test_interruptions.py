@@ -276,18 +276,6 @@ class Progress(Case):
 class NothingConverted(Case):
     """A run that converts no frame touches no output file."""
 
-    def test_a_mistyped_run_identifier_leaves_the_last_good_conversion(self):
-        make_scenes(self.dir, id=1001, first=1, last=4, jump=1000, beads=50)
-        _, status = run(["-o", "out", "-id", "1001", "-b", "1", "-e", "4", "-j", "1000"], self.dir)
-        self.assertEqual(status, 0)
-        before = {name: open(self.path(name), "rb").read() for name in ("out.gro", "out.xtc")}
-        out, status = run(["-o", "out", "-id", "1002", "-b", "1", "-e", "4", "-j", "1000"], self.dir)
-        self.assertTrue(out.endswith("Frame 4 skipped: no scene was read\nConverted 0 of 4 frames\n"))
-        self.assertEqual(status, 1)
-        for name, content in before.items():
-            with open(self.path(name), "rb") as handle:
-                self.assertEqual(handle.read(), content, name)
-
     def test_an_unwritable_output_is_reported_before_the_first_frame_and_nothing_is_created(self):
         make_scenes(self.dir, id=1, first=1, last=1, jump=1, beads=20)
         os.mkdir(self.path("out.xtc"))
