@@ -14,7 +14,7 @@ import unittest
 import numpy
 
 from beadcast_e2e import (BANNER, COLOURS, PRECISION, Case, expected_gro, gmx_check, gmx_whole_frames,
-                          make_scenes, read_scene, read_xtc, run, scene_name, xtc_frame_offsets)
+                          make_scenes, read_folder, read_scene, read_xtc, run, scene_name, xtc_frame_offsets)
 
 # Every fault run must end by itself well within this, also in a sanitized build.
 ENDS_WITHIN = 120
@@ -328,13 +328,15 @@ class OutputFaults(SeriesCase):
     """Outputs that cannot be opened or written: reported, the run ends, what was written stays."""
 
     def test_output_that_cannot_be_opened_converts_nothing(self):
+        # Said before the first frame, and nothing is created.
         os.mkdir(self.path("folder.xtc"))
+        before = read_folder(self.dir)
         for base, unopenable in (("missing/out", "missing/out.gro"), ("folder", "folder.xtc")):
             with self.subTest(base):
                 out, status = self.convert(base=base)
                 self.assertEqual(out, BANNER + "Error: cannot open %s for writing\n" % unopenable)
                 self.assertEqual(status, 1)
-                self.assertFalse(os.path.exists(self.path(base + ".gro")))
+                self.assertEqual(read_folder(self.dir), before)
 
     def test_full_disk_for_the_structure_keeps_the_trajectory_frame(self):
         os.symlink("/dev/full", self.path("out.gro"))

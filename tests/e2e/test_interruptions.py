@@ -1,6 +1,5 @@
-"""Slips and interruptions never cost the user output: a run that converts nothing leaves earlier
-outputs alone, a signal or a reader that goes away stops the run between two frames with both files
-whole, and progress reaches a pipe as the run goes."""
+"""Interruptions never cost the user output: a signal or a reader that goes away stops the run
+between two frames with both files whole, and progress reaches a pipe as the run goes."""
 
 import os
 import select
@@ -271,20 +270,6 @@ class Progress(Case):
         self.assertEqual((status, errors), (0, ""))
         self.assertEqual(out, BANNER + self.progress([(frame, scene_name(3, frame)) for frame in (1, 2, 3)]))
         self.assertEqual(len(read_xtc(self.path("out.xtc"))), 3)
-
-
-class NothingConverted(Case):
-    """A run that converts no frame touches no output file."""
-
-    def test_an_unwritable_output_is_reported_before_the_first_frame_and_nothing_is_created(self):
-        make_scenes(self.dir, id=1, first=1, last=1, jump=1, beads=20)
-        os.mkdir(self.path("out.xtc"))
-        for base, named in (("missing/out", "missing/out.gro"), ("out", "out.xtc")):
-            with self.subTest(base):
-                out, status = run(["-o", base, "-id", "1", "-b", "1", "-e", "1", "-j", "1"], self.dir)
-                self.assertEqual(out, BANNER + "Error: cannot open %s for writing\n" % named)
-                self.assertEqual(status, 1)
-                self.assertFalse(os.path.exists(self.path("out.gro")))
 
 
 if __name__ == "__main__":
