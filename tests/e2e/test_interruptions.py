@@ -8,7 +8,7 @@ import subprocess
 import time
 import unittest
 
-from beadcast_e2e import (BANNER, BEADCAST, Case, gmx_check, gmx_whole_frames, make_scenes, read_xtc, run,
+from beadcast_e2e import (BANNER, BEADCAST, Case, gmx_check, gmx_whole_frames, make_scenes, read_xtc,
                           scene_name)
 
 BEADS = 2000
