@@ -6,7 +6,6 @@
 #include <zstd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -94,6 +93,8 @@ std::string Inflater::describe(Inflation inflation, Compression kind, std::size_
         return "inflates to more than " + std::to_string(limit(compressed) / mebibyte) + " MB";
     case Inflation::ReadFailed:
         return "cannot be read";
+    case Inflation::Stopped:
+        return "was not read to its end";
     }
     return {};
 }
@@ -113,17 +114,12 @@ Inflation Inflater::inflate(int fd, Compression kind)
             input_ = std::move(larger);
             input_capacity_ = grown;
         }
-        // A read that a stop signal ends fails like any other, with EINTR.
-        const ssize_t got = Interruptible::read_file(fd, input_.get() + size, input_capacity_ - size);
-        if (got < 0) {
-            const int error = errno;
-            finish(Inflation::ReadFailed, 0);
-            errno = error;
-            return Inflation::ReadFailed;
-        }
-        if (got == 0)
+        const ReadResult got = Interruptible::read_file(fd, input_.get() + size, input_capacity_ - size);
+        if (got.status == ReadResult::EndOfFile)
             break;
-        size += static_cast<std::size_t>(got);
+        if (got.status != ReadResult::Read)
+            return finish(got.status == ReadResult::Stopped ? Inflation::Stopped : Inflation::ReadFailed, 0);
+        size += got.bytes;
     }
     return inflate(input_.get(), size, kind);
 }

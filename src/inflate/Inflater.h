@@ -22,7 +22,8 @@ enum class Inflation {
     NoStream,   // the file does not begin as a stream of its kind: empty, or another format
     NotWhole,   // the stream is cut short or damaged, fails a checksum, or other bytes follow it
     TooLarge,   // the file inflates to more than limit(its size) bytes
-    ReadFailed, // a read of the file failed (errno says why: EINTR when a stop signal ended it)
+    ReadFailed, // a read of the file failed
+    Stopped,    // a stop signal ended a read of the file
 };
 
 // Inflates a compressed file whole into memory, so that the text is then read as a plain file's

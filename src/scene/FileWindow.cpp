@@ -4,7 +4,6 @@
 #include "scene/RecordScanner.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include <unistd.h>
@@ -42,17 +41,14 @@ bool FileWindow::read_more()
         text_ = buffer_.get();
     }
     const std::size_t wanted = std::min(capacity_ - length_, piece);
-    // A read that a stop signal ends (a stalled network file system may let a file's) fails like
-    // any other: the scene is not read.
-    const ssize_t got = pipe_ ? Interruptible::read(fd_, buffer_.get() + length_, wanted)
-                              : Interruptible::read_file(fd_, buffer_.get() + length_, wanted);
-    if (got <= 0) {
-        failed_ = got < 0;
-        stopped_ = got < 0 && errno == EINTR;
+    const ReadResult got = pipe_ ? Interruptible::read_pipe(fd_, buffer_.get() + length_, wanted)
+                                 : Interruptible::read_file(fd_, buffer_.get() + length_, wanted);
+    if (got.status != ReadResult::Read) {
+        ending_ = got.status;
         end_of_file_ = true;
         return false;
     }
-    length_ += static_cast<std::size_t>(got);
+    length_ += got.bytes;
     return true;
 }
 

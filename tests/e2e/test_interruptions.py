@@ -122,6 +122,21 @@ class Interruptions(Case):
                 self.assertEqual(last_lines[1], "Converted %d of %d frames" % (done, MANY_FRAMES))
                 self.assertWholeOutputs(done)
 
+    def test_a_second_signal_ends_the_process_at_once(self):
+        # Both come while the run is held, so that the second waits for the first one's handler
+        # and finds the default action back in place, wherever the run was.
+        started = Started(LONG_RUN, self.dir, {signal.SIGINT: signal.SIG_DFL, signal.SIGTERM: signal.SIG_DFL})
+        self.addCleanup(started.process.kill)
+        started.read_until("Frame: 20\n")
+        started.process.send_signal(signal.SIGSTOP)
+        started.process.send_signal(signal.SIGTERM)
+        started.process.send_signal(signal.SIGINT)
+        started.process.send_signal(signal.SIGCONT)
+        out, status, errors = started.finish()
+        self.assertEqual(errors, "")
+        self.assertIn(status, (-signal.SIGINT, -signal.SIGTERM))
+        self.assertNotIn("Interrupted at frame", out)
+
     def test_a_stop_signal_ends_a_progress_write_that_waits(self):
         # Nobody reads the progress: the pipe fills, and the run waits in a write to standard output.
         started = Started(LONG_RUN, self.dir, {signal.SIGTERM: signal.SIG_DFL})
