@@ -127,7 +127,10 @@ class Backups(BackupCase):
 
         cases = [
             # label, run, the end of what it says ({base}: the outputs' base name), or all of it
-            ("no scene found", dict(run_id=2), "Frame 3 skipped: no scene was read\nConverted 0 of 3 frames\n"),
+            ("no scene found", dict(run_id=2), "Frame 3 skipped: no scene was read\nConverted 0 of 3 frames\n"
+             "No scene was found in %s\nIt holds one series of scenes:\n"
+             "  run 1: 3 scenes, frames 1 to 3 with jump 1, tarsel.1.con.1000.pov to tarsel.1.con.3000.pov\n"
+             "    convert it with: %s -o {base} -id 1 -b 1 -e 3 -j 1\n" % (os.path.realpath(self.work), BEADCAST)),
             ("a reversed range", dict(first=3, last=1), reversed_range(3, 1)),
             # -b and -e as the run takes them: a word that is no number as 0, a number beyond the
             # int range as the largest int.
@@ -144,7 +147,7 @@ class Backups(BackupCase):
             for base in ("out", "none"):
                 with self.subTest(label, base=base):
                     out, status = self.convert(base=base, **how)
-                    says_base = says.format(base=base)
+                    says_base = says.replace("{base}", base)
                     if says_base.startswith(BANNER):
                         self.assertEqual(out, says_base)
                     else:
