@@ -374,15 +374,21 @@ HELD_BACK = 2000000
 
 
 def traced_child(tracer, seconds=30):
-    """The process id of the program strace (the process `tracer`) runs."""
+    """The process id of beadcast as strace (the process `tracer`) runs it: strace's first children
+    may be the short ones with which it tries what the system's ptrace can do."""
     start = time.monotonic()
     while time.monotonic() - start < seconds:
         with open("/proc/%d/task/%d/children" % (tracer.pid, tracer.pid)) as handle:
             children = handle.read().split()
-        if children:
-            return int(children[0])
+        for child in children:
+            try:
+                with open("/proc/%s/cmdline" % child, "rb") as handle:
+                    if handle.read().split(b"\0")[0] == os.fsencode(BEADCAST):
+                        return int(child)
+            except FileNotFoundError:
+                pass
         time.sleep(0.005)
-    raise AssertionError("strace started no program within %d s" % seconds)
+    raise AssertionError("strace started no beadcast within %d s" % seconds)
 
 
 def wait_in_call(pid, call, seconds=30):
