@@ -340,9 +340,9 @@ class SceneGenerator(Case):
         self.assertEqual((status, errors), (0, ""))
         listed = re.findall(r"^  (--[a-z]+)\b", out, re.M)
         self.assertEqual(len(listed), len(out.splitlines()) - 1, "one line each, after the usage line")
-        with open(os.path.join(SOURCE, "README.md")) as handle:
-            readme = handle.read()
-        named = re.search(r"beadcast-make-scenes` writes such series \(([^)]*)\)", readme).group(1)
+        with open(os.path.join(SOURCE, "docs", "usage.md")) as handle:
+            usage = handle.read()
+        named = re.search(r"beadcast-make-scenes` writes such series \(([^)]*)\)", usage).group(1)
         self.assertEqual(sorted(re.findall(r"--[a-z]+", named)), sorted(listed))
         # Every option listed is one the generator takes.
         values = {"--dir": ".", "--box": "1,2,3", "--unknown": "Pink}", "--system": "random", "--compress": "gz"}
@@ -396,7 +396,7 @@ class SceneGenerator(Case):
                 self.assertTrue(filecmp.cmp(self.path(name), os.path.join(EXAMPLES, name), shallow=False))
 
 
-# The example's bilayer, as the README gives its command.
+# The example's bilayer, as docs/usage.md gives its command.
 EXAMPLE_BOX = "8,8,12"
 # The bilayer's chains, as the generator builds them: a head of Red and Orange and a tail of four
 # Yellow beads, each chain's beads in bond order, all chains before the Blue solvent.
