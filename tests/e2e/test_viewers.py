@@ -17,8 +17,8 @@ import urllib.request
 from unittest import mock
 
 import beadcast_e2e
-from beadcast_e2e import (BANNER, COLOURS, MAKE_SCENES, Case, expected_gro, make_scenes, read_scene,
-                          read_xtc, run, scene_name)
+from beadcast_e2e import (BANNER, COLOURS, MAKE_SCENES, Case, make_scenes, read_scene, read_xtc, run,
+                          scene_name)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -559,15 +559,14 @@ class Installation(Case):
         self.assertEqual(len(frames), 4)
         for step, (frame, name) in enumerate(zip(frames, names)):
             self.assertFrameMatches(frame, step, float(step + 1), os.path.join(work, name))
-        with open(os.path.join(work, "out.gro")) as gro:
-            self.assertEqual(gro.read(), expected_gro(*read_scene(os.path.join(work, names[0]))))
+        self.assertStructureOf(os.path.join(work, "out.gro"), os.path.join(work, names[0]))
         # The installed beadcast-view serves the installed page and NGL with the run it is given.
         served = self.served(os.path.join(prefix, "bin", "beadcast-view"), os.path.join(work, "out"),
                              ["/", "/ngl.js", "/run.xtc"])
         for (path, body), source in zip(served, [web_files[0][1], web_files[2][1], os.path.join(work, "out.xtc")]):
             with self.subTest(path):
                 with open(source, "rb") as handle:
-                    self.assertEqual(body, handle.read())
+                    self.assertSameLines(body, handle.read(), path)
 
     def served(self, program, base, paths):
         """Starts beadcast-view BASE, fetches the paths from it, stops it with SIGINT; returns
