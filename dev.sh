@@ -22,7 +22,7 @@ fuzz_packages=(clang-14 libclang-rt-14-dev)
 valgrind_packages=(valgrind)
 bench_packages=(time python3 libbenchmark-dev zlib1g-dev gzip zstd)
 web_packages=(chromium ffmpeg)
-fuzz_targets=(scene_reader record_scanner scene_number index_reader keyword_lookup command_line xtc_compression structure_lines)
+fuzz_targets=(scene_reader record_scanner scene_number index_reader type_groups keyword_lookup command_line xtc_compression structure_lines)
 
 # Any sanitizer report ends the program at once with an abort, so no test can pass over one.
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1"
