@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <new>
 #include <string_view>
 
 #include <fcntl.h>
@@ -85,13 +86,41 @@ SceneReader::SceneReader() : inflater_(RecordScanner::Padding) {}
 
 ReadOutcome SceneReader::read(const std::string& path, Frame& frame)
 {
+    try {
+        Compression kind;
+        return compression_of(path, kind) ? read_compressed(path, kind, frame) : read_plain(path, frame);
+    } catch (const std::bad_alloc&) {
+        return short_of_memory(path, frame);
+    }
+}
+
+ReadOutcome SceneReader::read(const std::string& path, Compression kind, Frame& frame)
+{
+    try {
+        return read_compressed(path, kind, frame);
+    } catch (const std::bad_alloc&) {
+        return short_of_memory(path, frame);
+    }
+}
+
+// The memory of the frame's columns and of every buffer kept for the next scene goes back, so that
+// the frames after this one find as much as the run had before it.
+ReadOutcome SceneReader::short_of_memory(const std::string& path, Frame& frame)
+{
+    frame = Frame();
+    window_ = FileWindow();
+    inflater_.release();
+    records_ = RecordColumns();
+    damage_ = "not enough memory for " + path;
+    return ReadOutcome::NoMemory;
+}
+
+ReadOutcome SceneReader::read_plain(const std::string& path, Frame& frame)
+{
     // The columns keep their length until the records are grouped: the scene before most likely had
     // as many beads, and their memory is then written once, by the records.
     frame.box = {};
     frame.count = {};
-    Compression kind;
-    if (compression_of(path, kind))
-        return read(path, kind, frame);
     // A pipe's reads wait for what its writer writes, for as long as the writer takes, and for a
     // writer to come: a stop signal ends those waits. A file is read to its end, so that the frame
     // under way is finished first.
@@ -109,7 +138,7 @@ ReadOutcome SceneReader::read(const std::string& path, Frame& frame)
 
 // Only a regular file is inflated: a pipe or a device under a compressed name is no scene, since
 // it would be read to its end before any of it is used.
-ReadOutcome SceneReader::read(const std::string& path, Compression kind, Frame& frame)
+ReadOutcome SceneReader::read_compressed(const std::string& path, Compression kind, Frame& frame)
 {
     frame.box = {};
     frame.count = {};
@@ -120,6 +149,8 @@ ReadOutcome SceneReader::read(const std::string& path, Compression kind, Frame& 
     const Inflation inflation = inflater_.inflate(file.get(), kind);
     if (inflation == Inflation::ReadFailed || inflation == Inflation::Stopped)
         return unread(inflation == Inflation::Stopped ? ReadOutcome::Stopped : ReadOutcome::Failed, path, frame);
+    if (inflation == Inflation::NoMemory)
+        return short_of_memory(path, frame);
     if (inflation != Inflation::Whole) {
         frame.clear();
         damage_ = path + " " + Inflater::describe(inflation, kind, static_cast<std::size_t>(info.st_size));

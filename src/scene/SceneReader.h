@@ -31,10 +31,15 @@ public:
     ReadOutcome read(const std::string& path, Frame& frame);
     // The file at path as kept in `kind`, whatever its name says.
     ReadOutcome read(const std::string& path, Compression kind, Frame& frame);
-    // After a Damaged read: the path and what is wrong with it ("PATH is not a whole gzip stream").
+    // After a Damaged read: the path and what is wrong with it ("PATH is not a whole gzip stream");
+    // after a NoMemory read, for what it lacked memory ("not enough memory for PATH"). A read that
+    // cannot have the memory it needs gives back what the reader and the frame held.
     const std::string& damage() const { return damage_; }
 
 private:
+    ReadOutcome read_plain(const std::string& path, Frame& frame);
+    ReadOutcome read_compressed(const std::string& path, Compression kind, Frame& frame);
+    ReadOutcome short_of_memory(const std::string& path, Frame& frame);
     // Everything after opening: false when a read of the file failed.
     bool parse(Frame& frame, std::size_t size);
     // Lines 1 to 22 into the frame's box; false when no records follow.
