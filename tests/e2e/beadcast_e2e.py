@@ -16,6 +16,9 @@ MAKE_SCENES = os.environ.get("BEADCAST_MAKE_SCENES", "beadcast-make-scenes")
 
 BANNER = ("\n------------- Beadcast is running: Which mean your inputs were ok, but let see if its make "
           "sense too  -------------\n")
+# What a run that found no scene says of a folder that holds none.
+NO_SCENE = ("It holds no scene: no file named tarsel.RUN.con.NUMBER000.pov, nor one with .gz or .zst after "
+            "that name\n")
 COLOURS = ["Red}", "Orange}", "Yellow}", "Green}", "Blue}", "BlueViolet}", "Violet}", "Cyan}",
            "Magenta}", "Gray05}", "Gray10}", "Gray15}"]
 ATOM_NAMES = ["C", "O", "N", "C1", "C2", "P"]

@@ -124,7 +124,10 @@ class Backups(BackupCase):
 
         cases = [
             # label, run, the end of what it says
-            ("no scene found", dict(run_id=2), "Frame 3 skipped: no scene was read\nConverted 0 of 3 frames\n"),
+            ("no scene found", dict(run_id=2), "Frame 3 skipped: no scene was read\nConverted 0 of 3 frames\n"
+             "No scene was found in %s\nIt holds one series of scenes:\n"
+             "  run 1: 3 scenes, frames 1 to 3 with jump 1, tarsel.1.con.1000.pov to tarsel.1.con.3000.pov\n"
+             "    convert it with: %s -o out -id 1 -b 1 -e 3 -j 1\n" % (os.path.realpath(self.work), BEADCAST)),
             ("a reversed range", dict(first=3, last=1), "No frame to convert: the first frame 3 comes after the last "
              "frame 1\n"),
             ("the first trajectory frame does not fit the disk", dict(preexec_fn=limit(100)),

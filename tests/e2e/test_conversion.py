@@ -129,6 +129,19 @@ class CommandLine(Case):
         self.assertTrue(out.endswith("  output.xtc       an xtc file  \n\n    \n"))
         self.assertEqual(out.count("\n"), 22 + 2)
         self.assertEqual(status, 0)
+        self.assertEqual(run(["--help"], self.dir), (out, 0))
+
+    def test_help_screens_example_converts_as_printed(self):
+        out, _ = run(["-h"], self.dir)
+        example = out.split("\n")[8].split()
+        self.assertEqual(example[0], "beadcast")
+        options = dict(zip(example[1::2], example[2::2]))
+        first, last, jump = int(options["-b"]), int(options["-e"]), int(options["-j"])
+        make_scenes(self.dir, id=options["-id"], first=first, last=last, jump=jump, beads=13)
+        out, status = run(example[1:], self.dir)
+        self.assertEqual(status, 0, out[-500:])
+        self.assertEqual(len(read_xtc(self.path(options["-o"] + ".xtc"))), last - first + 1)
+        self.assertTrue(os.path.exists(self.path(options["-o"] + ".gro")))
 
     def test_errors_convert_nothing_and_exit_one(self):
         for words in (["abc"], ["-x", "5", "-o", "out"], ["-o", "out", "-b"]):

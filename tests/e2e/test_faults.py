@@ -14,7 +14,7 @@ import unittest
 import numpy
 
 from beadcast_e2e import (BANNER, COLOURS, PRECISION, Case, expected_gro, gmx_check, gmx_whole_frames,
-                          make_scenes, read_scene, read_xtc, run, scene_name, xtc_frame_offsets)
+                          make_scenes, NO_SCENE, read_scene, read_xtc, run, scene_name, xtc_frame_offsets)
 
 # Every fault run must end by itself well within this, also in a sanitized build.
 ENDS_WITHIN = 120
@@ -74,7 +74,8 @@ class FrameFaults(Case):
 
     def test_no_frame_converted_creates_no_file_and_leaves_earlier_ones_alone(self):
         out, status = self.convert(1, 2)
-        self.assertTrue(out.endswith("Frame 2 skipped: no scene was read\nConverted 0 of 2 frames\n"))
+        self.assertTrue(out.endswith("Frame 2 skipped: no scene was read\nConverted 0 of 2 frames\n"
+                                     "No scene was found in %s\n" % os.path.realpath(self.dir) + NO_SCENE))
         self.assertEqual(status, 1)
         self.assertEqual(os.listdir(self.dir), [])
         earlier = {"out.gro": b"an earlier structure\n", "out.xtc": b"\x00\x00\x07\xcb an earlier trajectory"}

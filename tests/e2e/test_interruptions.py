@@ -299,7 +299,8 @@ class NothingConverted(Case):
         self.assertEqual(status, 0)
         before = {name: open(self.path(name), "rb").read() for name in ("out.gro", "out.xtc")}
         out, status = run(["-o", "out", "-id", "1002", "-b", "1", "-e", "4", "-j", "1000"], self.dir)
-        self.assertTrue(out.endswith("Frame 4 skipped: no scene was read\nConverted 0 of 4 frames\n"))
+        self.assertIn("Frame 4 skipped: no scene was read\nConverted 0 of 4 frames\nNo scene was found in %s\n"
+                      % os.path.realpath(self.dir), out)
         self.assertEqual(status, 1)
         for name, content in before.items():
             with open(self.path(name), "rb") as handle:

@@ -7,6 +7,7 @@ import glob
 import json
 import os
 import re
+import resource
 import shutil
 import signal
 import subprocess
@@ -351,6 +352,29 @@ class SceneGenerator(Case):
             with self.subTest(option):
                 status, _, errors = self.generator("--beads", "1", "--last", "1", option, values.get(option, "1"))
                 self.assertEqual((status, errors), (0, ""))
+
+    def test_makes_the_folder_it_is_given_and_says_why_it_cannot_write(self):
+        status, _, errors = self.generator("--dir", "plain/a", "--id", "42", "--beads", "13", "--last", "2")
+        self.assertEqual((status, errors), (0, ""))
+        self.assertEqual(sorted(os.listdir(self.path("plain/a"))), [scene_name(42, 1000), scene_name(42, 2000)])
+        with open(self.path("a-file"), "w"):
+            pass
+
+        def small_files():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (1000, 1000))
+
+        for label, words, says, preexec in [
+                ("a file where a folder goes", ["--dir", "a-file/scenes"],
+                 "cannot make the folder a-file/scenes: Not a directory", None),
+                ("a folder where a scene goes", ["--dir", "plain", "--id", "x/y"],
+                 "cannot write plain/tarsel.x/y.con.1000000.pov: No such file or directory", None),
+                ("a scene larger than the files may be", ["--dir", "big"],
+                 "cannot write big/tarsel.1.con.1000000.pov: File too large", small_files)]:
+            with self.subTest(label):
+                done = subprocess.run([MAKE_SCENES] + words, cwd=self.dir, capture_output=True, timeout=60,
+                                      preexec_fn=preexec)
+                self.assertEqual((done.returncode, done.stderr.decode()), (1, "beadcast-make-scenes: %s\n" % says))
 
     def test_unknown_option_names_itself_and_points_to_help(self):
         for words in (["--frobnicate"], ["--beads", "3", "--colour", "Red}"], ["-h"], ["--Help"]):
