@@ -91,7 +91,6 @@ Step convert_frame(ReadOutcome outcome, const Frame& frame, const SceneReader& r
         case XtcFile::Outcome::TooLarge:
             refusal = FrameRules::too_large;
             break;
-        case XtcFile::Outcome::CannotOpen:
         case XtcFile::Outcome::Failed:
             return Step::Failed;
         }

@@ -310,12 +310,61 @@ class XtcLimits(SeriesCase):
     """The compressed format holds a coordinate times 250 within the 32-bit range, and so the
     spread of one axis too: a frame beyond that is skipped, one just within is written exactly."""
 
+    def assertFloatsMatch(self, frame, scene):
+        """The trajectory frame holds the scene's beads, far from the origin too: stored to 1/250 of
+        the float value, and the float itself is only exact to about 1 in 2^23."""
+        _, beads = read_scene(scene)
+        want = numpy.array([bead[1:] for bead in beads], dtype=numpy.float32).astype(numpy.float64)
+        got = numpy.array(frame[3])
+        tolerance = 1.0 / PRECISION + numpy.abs(want) * 2.0 ** -22
+        self.assertEqual(got.shape, want.shape)
+        self.assertTrue(numpy.all(numpy.abs(got - want) <= tolerance),
+                        "largest error %g" % numpy.max(numpy.abs(got - want)))
+
     def test_huge_spread_is_skipped(self):
         # Each value fits on its own; their distance does not.
         self.edit_record(2, 3, "1.0", "-4300000", "1.0")
         self.edit_record(2, 4, "1.0", "4300000", "1.0")
         out, status = self.convert()
         self.assertSkippedMiddleFrame(out, status, "a coordinate is too large for the xtc file")
+
+    # A coordinate's float times 250, rounded away from zero, must be at most 2^31 - 128 (floats
+    # there are 128 apart), and the span of one axis of the rounded ints below 2^31 - 64 (a float
+    # difference of 2^31 - 64 rounds to 2^31): each limit at its edge and one float, or one int, on
+    # either side. Floats near 8589934 are 1 apart; the other beads lie between 0 and 30.
+    EDGES = [
+        # label, the x of frame 2's beads 3 and 4, whether the frame is written
+        ("one float below the largest coordinate", ("8589933", "1.0"), True),
+        ("the largest coordinate", ("8589934", "1.0"), True),
+        ("the largest double that rounds to it", ("8589934.5", "1.0"), True),
+        ("a double that rounds one float beyond", ("8589934.501", "1.0"), False),
+        ("a span of 2^31 - 65", ("8589934", "-0.252"), True),
+        ("a span of 2^31 - 64", ("8589934", "-0.256"), False),
+        ("a span of 2^31 - 63", ("8589934", "-0.26"), False),
+        # Taken before, and reported by xdrfile on standard error as it wrote the frame.
+        ("a span of 2^31 - 53", ("8589934", "-0.3"), False),
+    ]
+
+    def test_each_limit_at_its_edge(self):
+        # Every run helper also holds standard error empty.
+        for label, (first, second), written in self.EDGES:
+            with self.subTest(label):
+                self.edit_record(2, 3, first, "1.0", "1.0")
+                self.edit_record(2, 4, second, "1.0", "1.0")
+                out, status = self.convert()
+                if not written:
+                    self.assertSkippedMiddleFrame(out, status, "a coordinate is too large for the xtc file")
+                    # A run whose only frame is refused creates no file, not even for a moment.
+                    out, status = run(["-o", "alone", "-id", "1", "-b", "2", "-e", "2", "-j", "1"], self.dir,
+                                      timeout=ENDS_WITHIN)
+                    self.assertTrue(out.endswith("Converted 0 of 1 frames\n"), out[-300:])
+                    self.assertEqual([name for name in os.listdir(self.dir) if "alone" in name], [])
+                    continue
+                self.assertNotIn("skipped", out)
+                self.assertEqual(status, 0)
+                frames = read_xtc(self.path("out.xtc"))
+                self.assertEqual(len(frames), 3)
+                self.assertFloatsMatch(frames[1], self.scene(2))
 
     def test_spread_just_within_the_format_is_written(self):
         # 2000 beads scattered over nearly the largest span, on every axis: the compressor's
@@ -331,14 +380,7 @@ class XtcLimits(SeriesCase):
         self.assertEqual(status, 0)
         frames = read_xtc(self.path("wide.xtc"))
         self.assertEqual(len(frames), 1)
-        _, beads = read_scene(self.scene(2))
-        want = numpy.array([bead[1:] for bead in beads], dtype=numpy.float32).astype(numpy.float64)
-        got = numpy.array(frames[0][3])
-        # Stored to 1/250 of the float value; the float itself is only exact to about 1 in 2^23.
-        tolerance = 1.0 / PRECISION + numpy.abs(want) * 2.0 ** -22
-        self.assertEqual(got.shape, want.shape)
-        self.assertTrue(numpy.all(numpy.abs(got - want) <= tolerance),
-                        "largest error %g" % numpy.max(numpy.abs(got - want)))
+        self.assertFloatsMatch(frames[0], self.scene(2))
 
 
 class OutputFaults(SeriesCase):
