@@ -86,33 +86,38 @@ SceneReader::SceneReader() : inflater_(RecordScanner::Padding) {}
 
 ReadOutcome SceneReader::read(const std::string& path, Frame& frame)
 {
-    try {
-        Compression kind;
-        return compression_of(path, kind) ? read_compressed(path, kind, frame) : read_plain(path, frame);
-    } catch (const std::bad_alloc&) {
-        return short_of_memory(path, frame);
-    }
+    Compression kind;
+    const bool compressed = compression_of(path, kind);
+    return within_memory(path, frame, [&] { return compressed ? read_compressed(path, kind, frame) : read_plain(path, frame); });
 }
 
 ReadOutcome SceneReader::read(const std::string& path, Compression kind, Frame& frame)
 {
-    try {
-        return read_compressed(path, kind, frame);
-    } catch (const std::bad_alloc&) {
-        return short_of_memory(path, frame);
-    }
+    return within_memory(path, frame, [&] { return read_compressed(path, kind, frame); });
 }
 
-// The memory of the frame's columns and of every buffer kept for the next scene goes back, so that
-// the frames after this one find as much as the run had before it.
-ReadOutcome SceneReader::short_of_memory(const std::string& path, Frame& frame)
+// Where the memory for a read cannot be had, the memory of the frame's columns and of every buffer
+// kept for the next scene goes back, so that the frames after this one find as much as the run had
+// before it, and the file is read once more: the first read may have taken room for as many beads
+// as the scene before, and this one has fewer. A pipe cannot be read again.
+template <typename Read> ReadOutcome SceneReader::within_memory(const std::string& path, Frame& frame, Read read)
 {
-    frame = Frame();
-    window_ = FileWindow();
-    inflater_.release();
-    records_ = RecordColumns();
-    damage_ = "not enough memory for " + path;
-    return ReadOutcome::NoMemory;
+    for (int attempt = 1;; ++attempt) {
+        read_pipe_ = false;
+        try {
+            return read();
+        } catch (const std::bad_alloc&) {
+            frame = Frame();
+            window_ = FileWindow();
+            inflater_.release();
+            records_ = RecordColumns();
+            counted_ = false;
+            if (attempt == 2 || read_pipe_) {
+                damage_ = "not enough memory for " + path;
+                return ReadOutcome::NoMemory;
+            }
+        }
+    }
 }
 
 ReadOutcome SceneReader::read_plain(const std::string& path, Frame& frame)
@@ -129,6 +134,7 @@ ReadOutcome SceneReader::read_plain(const std::string& path, Frame& frame)
     bool pipe = false;
     if (file.get() < 0 || !is_scene(file.get(), size, pipe))
         return unread(ReadOutcome::NoScene, path, frame);
+    read_pipe_ = pipe;
     window_.reset(file.get(), pipe);
     // A file whose reading fails on the way gives no frame at all.
     if ((!window_.read_more() && window_.failed()) || !parse(frame, size))
@@ -150,7 +156,7 @@ ReadOutcome SceneReader::read_compressed(const std::string& path, Compression ki
     if (inflation == Inflation::ReadFailed || inflation == Inflation::Stopped)
         return unread(inflation == Inflation::Stopped ? ReadOutcome::Stopped : ReadOutcome::Failed, path, frame);
     if (inflation == Inflation::NoMemory)
-        return short_of_memory(path, frame);
+        throw std::bad_alloc();
     if (inflation != Inflation::Whole) {
         frame.clear();
         damage_ = path + " " + Inflater::describe(inflation, kind, static_cast<std::size_t>(info.st_size));

@@ -39,7 +39,7 @@ public:
 private:
     ReadOutcome read_plain(const std::string& path, Frame& frame);
     ReadOutcome read_compressed(const std::string& path, Compression kind, Frame& frame);
-    ReadOutcome short_of_memory(const std::string& path, Frame& frame);
+    template <typename Read> ReadOutcome within_memory(const std::string& path, Frame& frame, Read read);
     // Everything after opening: false when a read of the file failed.
     bool parse(Frame& frame, std::size_t size);
     // Lines 1 to 22 into the frame's box; false when no records follow.
@@ -52,6 +52,7 @@ private:
     FileWindow window_; // the file being read, in a buffer kept for the next one
     Inflater inflater_; // a compressed file's text, in a buffer kept for the next one
     std::string damage_;
+    bool read_pipe_ = false; // whether the file being read is a pipe
     RecordColumns records_; // in file order, before they are grouped by type
     // How many beads of each type the scene before had, when it was read: the next scene, most
     // likely the same beads again, is grouped as it is read when it has as many.
