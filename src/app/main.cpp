@@ -1,5 +1,6 @@
 #include "app/Job.h"
 #include "os/ColumnMemory.h"
+#include "os/KernelChoice.h"
 
 #include <iostream>
 #include <new>
@@ -8,6 +9,11 @@
 
 int main(int argc, char* argv[])
 {
+    // A kernel forced for the run that it cannot have stops it before anything else.
+    if (const std::string& refusal = beadcast::kernel_refusal(); !refusal.empty()) {
+        std::cout << refusal << "\n";
+        return 1;
+    }
     // Started with the program's name alone, or with no words at all.
     if (argc <= 1) {
         std::cout << "Error: no input file and xtc file and output file name ";

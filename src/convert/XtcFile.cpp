@@ -1,5 +1,6 @@
 #include "convert/XtcFile.h"
 
+#include "convert/CompressionLoops.h"
 #include "convert/XtcFloats.h"
 
 #include <cerrno>
@@ -207,6 +208,7 @@ bool XtcFile::make_floats(const Frame& frame, std::vector<float>& xyz, float pre
 
 bool XtcFile::emit(XDRFILE* handle, int step, float time, matrix box, std::vector<float>& xyz, float precision)
 {
+    CompressionLoops::use_chosen();
     return write_xtc(handle, static_cast<int>(xyz.size() / 3), step, time, box, reinterpret_cast<rvec*>(xyz.data()),
                      precision) == exdrOK &&
            flush(handle);

@@ -527,6 +527,16 @@ class Installation(Case):
         self.assertEqual(done.returncode, 0, done.stdout.decode() + done.stderr.decode())
         program = os.path.join(prefix, "bin", "beadcast")
         self.assertTrue(os.access(program, os.X_OK))
+        self.assertTrue(os.access(os.path.join(prefix, "bin", "beadcast-index"), os.X_OK))
+        # man finds the installed pages under the prefix.
+        for page in ("beadcast", "beadcast-index"):
+            with self.subTest(page):
+                installed = os.path.join(prefix, "share", "man", "man1", page + ".1")
+                self.assertTrue(filecmp.cmp(installed, os.path.join(os.path.dirname(VIEWERS), "man", page + ".1"),
+                                            shallow=False))
+                found = subprocess.run(["man", "-w", page], capture_output=True, text=True, timeout=60,
+                                       env=dict(os.environ, MANPATH=os.path.join(prefix, "share", "man")))
+                self.assertEqual(found.stdout.strip(), installed)
         for script in ("beadcast.pml", "beadcast.vmd"):
             with self.subTest(script):
                 self.assertTrue(filecmp.cmp(os.path.join(prefix, "share", "beadcast", script),
