@@ -1,6 +1,6 @@
-"""Inputs larger than the memory a run may have: a compressed scene far larger than any scene, as a
-copy cut short or a disk error leaves one (sparse files, so that the disk holds none of it), and
-scenes of millions of beads under a limit of the address space that cannot hold them. Each run
+"""Inputs larger than the memory a run may have: a scene far larger than any scene, as a copy cut
+short or a disk error leaves one (sparse files, so that the disk holds none of it), and scenes of
+millions of beads under a limit of the address space that cannot hold them. Each run
 ends by itself, says why it skips that one frame, and keeps every other frame whole."""
 
 import gzip
@@ -93,6 +93,8 @@ class LargeInputs(Case):
              "{name} is larger than 1024 MB"),
             ("gzip, 1 GB, one byte past the largest file", ".gz",
              lambda path: sparse(path, b"\x1f\x8b\x08\x00", (1 << 30) + 1), None, "{name} is larger than 1024 MB"),
+            # One step of the layout that never ends is read only so far: the scene is cut short there.
+            ("plain, 40 GB of zeros", "", lambda path: sparse(path, b"", 40 << 30), None, "no bead was read"),
             ("gzip, 1000 MB, under a limit", ".gz", lambda path: sparse(path, b"\x1f\x8b\x08\x00", 1000 * MEGABYTE),
              CAP, "not enough memory for {name}"),
             ("gzip, %d beads, under a limit" % MANY_BEADS, ".gz", lambda path: os.symlink(self.many_beads_gz, path),
