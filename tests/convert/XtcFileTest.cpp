@@ -265,6 +265,16 @@ TEST(XtcRange, FindsWhatTheCompressionCannotHoldAnywhereInAColumn)
     }
 }
 
+// The precision is the caller's in holds(): one that is no number or infinite scales every
+// coordinate to something the compression cannot hold.
+TEST(XtcRange, NoPrecisionThatIsNoNumberHoldsAFrame)
+{
+    const Frame ordinary = frame_of(frame(10, 30.0, 12.5, -4.0));
+    EXPECT_TRUE(XtcFile::holds(ordinary, 1000.0f));
+    EXPECT_FALSE(XtcFile::holds(ordinary, NAN));
+    EXPECT_FALSE(XtcFile::holds(ordinary, HUGE_VALF));
+}
+
 // A thousand beads spread over the box, moved a little from frame to frame.
 Frame moving_frame(int number)
 {
