@@ -88,7 +88,8 @@ ReadOutcome SceneReader::read(const std::string& path, Frame& frame)
 {
     Compression kind;
     const bool compressed = compression_of(path, kind);
-    return within_memory(path, frame, [&] { return compressed ? read_compressed(path, kind, frame) : read_plain(path, frame); });
+    return within_memory(path, frame,
+                         [&] { return compressed ? read_compressed(path, kind, frame) : read_plain(path, frame); });
 }
 
 ReadOutcome SceneReader::read(const std::string& path, Compression kind, Frame& frame)
