@@ -1,7 +1,8 @@
-// Makes the viewers' colour tables from the bead types of frame/BeadTypes.h, the one table written
-// by hand: the PyMOL script's, the VMD script's, the page's and the one docs/viewing.md shows, each
-// between two marker lines of its file, which leaves the rest of the file as it is. The files are served and installed as they
-// stand in the repository, so the tables made are kept there, and a test holds them to this.
+// Makes the colour tables of the viewers from the bead types of frame/BeadTypes.h, the one table
+// written by hand: the PyMOL script's, the VMD script's, the page's and the one docs/viewing.md
+// shows, each between two marker lines of its file, and leaves the rest of the file as it is. The
+// files are served and installed as they stand in the repository, so the tables made are kept
+// there, and a test holds them to this.
 //
 //   beadcast-viewer-colours check FILE...   exits 1, naming the first line that differs, where a
 //                                           file's table is not the one made now

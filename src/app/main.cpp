@@ -3,6 +3,7 @@
 #include "os/KernelChoice.h"
 
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,14 @@ int main(int argc, char* argv[])
         return 1;
     }
     beadcast::keep_freed_memory();
-    std::vector<std::string> words(argv, argv + argc);
-    Job run(words);
-    return run.ExitStatus;
+    // Memory that a frame cannot have skips that frame; outside a frame's work (the words, the
+    // names) it ends the run, every output whole or untouched as the destructors leave it.
+    try {
+        std::vector<std::string> words(argv, argv + argc);
+        Job run(words);
+        return run.ExitStatus;
+    } catch (const std::bad_alloc&) {
+        std::cout << "\nError: not enough memory\n";
+        return 1;
+    }
 }

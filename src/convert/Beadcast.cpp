@@ -19,6 +19,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <iostream>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,15 +85,20 @@ Step convert_frame(ReadOutcome outcome, const Frame& frame, const SceneReader& r
 {
     std::string refusal = rules.refusal(outcome, frame, reader.damage());
     if (refusal.empty()) {
-        switch (outputs.append(frame, step, static_cast<float>(number))) {
-        case XtcFile::Outcome::Written:
-            rules.joined(frame);
-            return Step::Joined;
-        case XtcFile::Outcome::TooLarge:
-            refusal = FrameRules::too_large;
-            break;
-        case XtcFile::Outcome::Failed:
-            return Step::Failed;
+        try {
+            switch (outputs.append(frame, step, static_cast<float>(number))) {
+            case XtcFile::Outcome::Written:
+                rules.joined(frame);
+                return Step::Joined;
+            case XtcFile::Outcome::TooLarge:
+                refusal = FrameRules::too_large;
+                break;
+            case XtcFile::Outcome::Failed:
+                return Step::Failed;
+            }
+        } catch (const std::bad_alloc&) {
+            // Nothing was written: the run goes on without the frame.
+            refusal = "not enough memory for " + outputs.trajectory_name();
         }
     }
     std::cout << "Frame " << number << " skipped: " << refusal << "\n";

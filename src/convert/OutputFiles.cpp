@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <new>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -73,7 +74,13 @@ bool write_structure(const Frame& frame, const std::string& path, CFile::Mode mo
     gro.reserve(GroFile::least_size(frame));
     // The structure file comes in large blocks: a buffer of the stream's own would only cut each
     // into a write that fills it and one of the rest.
-    return std::setvbuf(gro.get(), nullptr, _IONBF, 0) == 0 && GroFile::write(gro.get(), frame) && gro.close();
+    // The memory of its block was had before the trajectory's first frame was written (XtcFile::take);
+    // should it be gone by now, the file is not written, as after any other fault.
+    try {
+        return std::setvbuf(gro.get(), nullptr, _IONBF, 0) == 0 && GroFile::write(gro.get(), frame) && gro.close();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 } // namespace

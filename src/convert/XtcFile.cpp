@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <utility>
 
 #include <fcntl.h>
@@ -116,7 +118,10 @@ bool XtcFile::open(const std::string& path, Opening opening)
 
 bool XtcFile::take(const Frame& frame)
 {
-    taken_ = make_floats(frame, xyz_, precision);
+    taken_ = false;
+    const bool fits = make_floats(frame, xyz_, precision);
+    make_room_for_compression(frame.beads());
+    taken_ = fits;
     if (taken_)
         box_of(frame.box, box_);
     return taken_;
@@ -176,6 +181,28 @@ bool XtcFile::holds(const Frame& frame, float precision)
 {
     std::vector<float> xyz;
     return make_floats(frame, xyz, precision);
+}
+
+// xdrfile takes the buffers of its compression, 3 and 3.6 ints a bead, with the first frame of as
+// many beads that it compresses, and where it cannot, says so on standard error after part of the
+// frame is written. The same memory, and a little more for what the first frame opens and writes
+// besides, is asked for before anything is written, and given back at once for xdrfile to find.
+void XtcFile::make_room_for_compression(std::size_t beads)
+{
+    if (beads <= room_for_beads_)
+        return;
+    // As xdrfile asks, by malloc; held through volatile so that no compiler drops the pair.
+    const std::size_t ints = 3 * beads;
+    void* volatile first = std::malloc(sizeof(int) * ints);
+    void* volatile second = std::malloc(sizeof(int) * (ints + ints / 5 + 1));
+    void* volatile besides = std::malloc(std::size_t{1} << 20);
+    const bool had = first && second && besides;
+    std::free(first);
+    std::free(second);
+    std::free(besides);
+    if (!had)
+        throw std::bad_alloc();
+    room_for_beads_ = beads;
 }
 
 bool XtcFile::make_floats(const Frame& frame, std::vector<float>& xyz, float precision)

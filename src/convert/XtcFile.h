@@ -47,6 +47,8 @@ public:
 
     // Makes the frame's floats and box, bead i at the floats nearest to its x, y and z, for the
     // next write(step, time); false when the compression cannot hold them, and none is kept.
+    // Throws std::bad_alloc, with no frame taken and nothing written, when the memory that writing
+    // the frame needs cannot be had.
     bool take(const Frame& frame);
     // Appends the frame taken. After a failed write the file is closed for good, cut back to the
     // end of its last whole frame, and every later write is refused, as one is on a file not open
@@ -73,6 +75,9 @@ private:
     // Bead i's x, y and z as the floats xyz[3i], xyz[3i + 1] and xyz[3i + 2], and whether the
     // compression can hold them.
     static bool make_floats(const Frame& frame, std::vector<float>& xyz, float precision);
+    // Asks for the memory that xdrfile's compression takes for a frame of this many beads, and
+    // gives it back for xdrfile to find: std::bad_alloc when it cannot be had.
+    void make_room_for_compression(std::size_t beads);
     // write_xtc of the floats and the flush of the frame; false when the library or the flush fails.
     static bool emit(XDRFILE* handle, int step, float time, matrix box, std::vector<float>& xyz, float precision);
     // Closes the file after a failed write and cuts it back to `whole_bytes_`.
@@ -88,6 +93,7 @@ private:
     std::vector<float> xyz_; // the floats of the frame taken, kept for the next one
     matrix box_{};
     bool taken_ = false;
+    std::size_t room_for_beads_ = 0; // the most beads the compression has had memory for
     long whole_frames_ = 0;
     std::int64_t whole_bytes_ = 0; // where the last whole frame ends
 };

@@ -11,7 +11,8 @@ namespace beadcast {
 // The part of a scene file read so far that is not yet parsed. The file is read front to back in
 // pieces; the buffer grows only when a single step of the layout (the lines before the records, or
 // one record) does not fit, and it is kept from one file to the next. A file already whole in
-// memory (an inflated scene) is walked in place instead.
+// memory (an inflated scene) is walked in place instead. A step longer than 256 MiB ends the file
+// there, cut short, so that the memory of reading a file stays bounded whatever it holds.
 class FileWindow {
 public:
     // Starts on another file, open for reading as `fd`; the bytes of the one before are dropped.
@@ -48,7 +49,7 @@ public:
     bool stopped() const { return ending_ == ReadResult::Stopped; }
 
     // Moves the unparsed bytes to the front and reads more after them. False when nothing more can
-    // come: the end of the file, or a read error.
+    // come: the end of the file, a read error, or a step that passed the longest one read.
     bool read_more();
 
 private:

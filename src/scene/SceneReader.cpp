@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <new>
 #include <string_view>
 
 #include <fcntl.h>
@@ -85,13 +86,47 @@ SceneReader::SceneReader() : inflater_(RecordScanner::Padding) {}
 
 ReadOutcome SceneReader::read(const std::string& path, Frame& frame)
 {
+    Compression kind;
+    const bool compressed = compression_of(path, kind);
+    return within_memory(path, frame,
+                         [&] { return compressed ? read_compressed(path, kind, frame) : read_plain(path, frame); });
+}
+
+ReadOutcome SceneReader::read(const std::string& path, Compression kind, Frame& frame)
+{
+    return within_memory(path, frame, [&] { return read_compressed(path, kind, frame); });
+}
+
+// Where the memory for a read cannot be had, the memory of the frame's columns and of every buffer
+// kept for the next scene goes back, so that the frames after this one find as much as the run had
+// before it, and the file is read once more: the first read may have taken room for as many beads
+// as the scene before, and this one has fewer. A pipe cannot be read again.
+template <typename Read> ReadOutcome SceneReader::within_memory(const std::string& path, Frame& frame, Read read)
+{
+    for (int attempt = 1;; ++attempt) {
+        read_pipe_ = false;
+        try {
+            return read();
+        } catch (const std::bad_alloc&) {
+            frame = Frame();
+            window_ = FileWindow();
+            inflater_.release();
+            records_ = RecordColumns();
+            counted_ = false;
+            if (attempt == 2 || read_pipe_) {
+                damage_ = "not enough memory for " + path;
+                return ReadOutcome::NoMemory;
+            }
+        }
+    }
+}
+
+ReadOutcome SceneReader::read_plain(const std::string& path, Frame& frame)
+{
     // The columns keep their length until the records are grouped: the scene before most likely had
     // as many beads, and their memory is then written once, by the records.
     frame.box = {};
     frame.count = {};
-    Compression kind;
-    if (compression_of(path, kind))
-        return read(path, kind, frame);
     // A pipe's reads wait for what its writer writes, for as long as the writer takes, and for a
     // writer to come: a stop signal ends those waits. A file is read to its end, so that the frame
     // under way is finished first.
@@ -100,6 +135,7 @@ ReadOutcome SceneReader::read(const std::string& path, Frame& frame)
     bool pipe = false;
     if (file.get() < 0 || !is_scene(file.get(), size, pipe))
         return unread(ReadOutcome::NoScene, path, frame);
+    read_pipe_ = pipe;
     window_.reset(file.get(), pipe);
     // A file whose reading fails on the way gives no frame at all.
     if ((!window_.read_more() && window_.failed()) || !parse(frame, size))
@@ -109,7 +145,7 @@ ReadOutcome SceneReader::read(const std::string& path, Frame& frame)
 
 // Only a regular file is inflated: a pipe or a device under a compressed name is no scene, since
 // it would be read to its end before any of it is used.
-ReadOutcome SceneReader::read(const std::string& path, Compression kind, Frame& frame)
+ReadOutcome SceneReader::read_compressed(const std::string& path, Compression kind, Frame& frame)
 {
     frame.box = {};
     frame.count = {};
@@ -120,6 +156,8 @@ ReadOutcome SceneReader::read(const std::string& path, Compression kind, Frame& 
     const Inflation inflation = inflater_.inflate(file.get(), kind);
     if (inflation == Inflation::ReadFailed || inflation == Inflation::Stopped)
         return unread(inflation == Inflation::Stopped ? ReadOutcome::Stopped : ReadOutcome::Failed, path, frame);
+    if (inflation == Inflation::NoMemory)
+        throw std::bad_alloc();
     if (inflation != Inflation::Whole) {
         frame.clear();
         damage_ = path + " " + Inflater::describe(inflation, kind, static_cast<std::size_t>(info.st_size));
