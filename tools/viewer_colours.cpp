@@ -1,13 +1,14 @@
-// Makes the viewers' colour tables from the bead types of frame/BeadTypes.h, the one table written
-// by hand: the PyMOL script's, the VMD script's and the page's, each between two marker lines of its
-// file, which leaves the rest of the file as it is. The files are served and installed as they
-// stand in the repository, so the tables made are kept there, and a test holds them to this.
+// Makes the colour tables of the viewers from the bead types of frame/BeadTypes.h, the one table
+// written by hand: the PyMOL script's, the VMD script's, the page's and the one docs/viewing.md
+// shows, each between two marker lines of its file, and leaves the rest of the file as it is. The
+// files are served and installed as they stand in the repository, so the tables made are kept
+// there, and a test holds them to this.
 //
 //   beadcast-viewer-colours check FILE...   exits 1, naming the first line that differs, where a
 //                                           file's table is not the one made now
 //   beadcast-viewer-colours write FILE...   writes the table of each file anew
 //
-// The file's extension says which table it holds: .pml, .vmd or .js.
+// The file's extension says which table it holds: .pml, .vmd, .js or .md.
 
 #include "frame/BeadTypes.h"
 
@@ -98,6 +99,31 @@ std::string page_table()
     return text.str();
 }
 
+// The table of docs/viewing.md, in Markdown: every column a reader of the scripts and the page
+// needs, the channels without a decimal point where they are whole.
+std::string documentation_table()
+{
+    const auto plain = [](double value) {
+        char digits[32];
+        return std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    };
+    // Blank lines around it, so that no reader of Markdown takes the marker lines into the table.
+    std::ostringstream text;
+    text << "\n| colour word | type index | residue number | atom name | colour (RGB) | VMD ColorID |\n"
+         << "| --- | ---: | ---: | --- | --- | ---: |\n";
+    for (const Row& row : rows("any other word")) {
+        const int type = row.residue - 1;
+        const bool word = type < colour_count;
+        // viewers/beadcast.vmd draws residue N in ColorID 16 + N.
+        text << "| " << (word ? "`" + std::string(beadcast::bead_types[type].colour_word) + "`" : row.name) << " | "
+             << type << " | " << row.residue << " | " << beadcast::atom_name(type) << " | " << plain(row.rgb.red)
+             << ", " << plain(row.rgb.green) << ", " << plain(row.rgb.blue) << (word ? "" : " (white)") << " | "
+             << 16 + row.residue << " |\n";
+    }
+    text << "\n";
+    return text.str();
+}
+
 bool ends_with(const std::string& text, const std::string& end)
 {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -119,15 +145,17 @@ std::vector<std::string> lines_of(const std::string& text)
 // one made now (check) or the file cannot be read or written.
 bool follow(const std::string& path, bool write)
 {
-    std::string comment, table;
+    std::string comment, closing, table;
     if (ends_with(path, ".pml"))
         comment = "#", table = pymol_table();
     else if (ends_with(path, ".vmd"))
         comment = "#", table = vmd_table();
     else if (ends_with(path, ".js"))
         comment = "//", table = page_table();
+    else if (ends_with(path, ".md"))
+        comment = "<!--", closing = " -->", table = documentation_table();
     else {
-        std::cout << path << ": not a .pml, .vmd or .js file\n";
+        std::cout << path << ": not a .pml, .vmd, .js or .md file\n";
         return false;
     }
     std::ifstream in(path, std::ios::binary);
@@ -137,7 +165,8 @@ bool follow(const std::string& path, bool write)
         return false;
     }
 
-    const std::string begin_line = comment + " " + begin_text + "\n", end_line = comment + " " + end_text + "\n";
+    const std::string begin_line = comment + " " + begin_text + closing + "\n";
+    const std::string end_line = comment + " " + end_text + closing + "\n";
     const std::size_t begin = text.find(begin_line);
     const std::size_t end = begin == std::string::npos ? begin : text.find(end_line, begin);
     if (end == std::string::npos) {
@@ -158,8 +187,10 @@ bool follow(const std::string& path, bool write)
         const auto number = std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(start), '\n') + 1 +
                             static_cast<long>(line);
         const auto shown = [](const std::vector<std::string>& lines, std::size_t at) {
-            return at < lines.size() ? lines[at].substr(0, lines[at].size() - (lines[at].back() == '\n'))
-                                     : std::string("(no line)");
+            if (at >= lines.size())
+                return std::string("(no line)");
+            const std::string line = lines[at].substr(0, lines[at].size() - (lines[at].back() == '\n'));
+            return line.empty() ? std::string("(an empty line)") : line;
         };
         std::cout << path << ":" << number << ": the colour table is not the one made from src/frame/BeadTypes.h\n"
                   << "  found: " << shown(had, line) << "\n  made:  " << shown(made, line) << "\n"

@@ -41,6 +41,9 @@ bool compression_takes(const XtcFloats::Bounds& bounds, float precision)
 {
     if (!bounds.numbers)
         return false;
+    // The library writes a frame of a precision of zero or less at 1000.
+    if (precision <= 0.0f)
+        precision = 1000.0f;
     for (int axis = 0; axis < 3; ++axis) {
         const float low = rounded(bounds.low[axis], precision);
         const float high = rounded(bounds.high[axis], precision);

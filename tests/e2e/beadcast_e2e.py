@@ -225,6 +225,20 @@ class Case(unittest.TestCase):
         if difference:
             self.fail("%s: %s" % (what, difference))
 
+    def assertSameFiles(self, got, want):
+        """The same files, each byte for byte: {name: bytes}, or {name: (kind, bytes)} as read_folder
+        gives them; a failure names the first file and line that differ."""
+        self.assertEqual(sorted(got), sorted(want))
+        for name, wanted in want.items():
+            had = got[name]
+            if isinstance(wanted, tuple):
+                self.assertEqual(had[0], wanted[0], name)
+                had, wanted = had[1], wanted[1]
+            if isinstance(wanted, (bytes, str)) and type(had) is type(wanted):
+                self.assertSameLines(had, wanted, name)
+            else:
+                self.assertEqual(had, wanted, name)
+
     def assertStructureOf(self, gro, scene):
         """The structure file `gro` is the one the scene `scene` gives, byte for byte."""
         with open(gro, "rb") as handle:

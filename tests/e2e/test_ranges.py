@@ -53,7 +53,7 @@ class RangesJoined(Case):
             self.assertEqual((time, box, coordinates, precision), tuple(whole[1:]), "frame %d" % (index + 1))
         with open(os.path.join(self.scenes, "run42.gro"), "rb") as joined_gro, \
                 open(os.path.join(self.scenes, "one.gro"), "rb") as one_gro:
-            self.assertEqual(joined_gro.read(), one_gro.read())
+            self.assertSameLines(joined_gro.read(), one_gro.read(), "run42.gro")
 
     def join_lines(self):
         block = readme_block("parallel -j")
@@ -68,7 +68,7 @@ class RangesJoined(Case):
         self.shell(join.replace("run42.xtc", "cat.xtc"))
         with open(os.path.join(self.scenes, "cat.xtc"), "rb") as by_cat, \
                 open(os.path.join(self.scenes, "run42.xtc"), "rb") as by_trjcat:
-            self.assertEqual(by_cat.read(), by_trjcat.read())
+            self.assertSameLines(by_cat.read(), by_trjcat.read(), "cat.xtc")
 
     def test_slurm_job_array_then_trjcat(self):
         script = readme_block("#SBATCH")

@@ -62,7 +62,7 @@ FAULTS = [
     # Room set aside beforehand is a hint: where the file system refuses it, the writes find theirs.
     ("fallocate", "ENOSPC", False, None, None),
     ("fallocate", "EOPNOTSUPP", False, None, None),
-    ("truncate", "EIO", False, ("write", "ENOSPC", False), None),
+    ("ftruncate", "EIO", False, ("write", "ENOSPC", False), None),
     ("unlink", "EIO", False, ("write", "ENOSPC", False), None),
     ("unlinkat", "EIO", False, ("write", "ENOSPC", False), None),
     ("write", "ENOSPC", True, None, "-1"),
