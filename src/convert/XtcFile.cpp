@@ -41,10 +41,15 @@ bool compression_takes(const XtcFloats::Bounds& bounds, float precision)
 {
     if (!bounds.numbers)
         return false;
+    // The library writes a frame of a precision of zero or less at 1000.
+    if (precision <= 0.0f)
+        precision = 1000.0f;
     for (int axis = 0; axis < 3; ++axis) {
         const float low = rounded(bounds.low[axis], precision);
         const float high = rounded(bounds.high[axis], precision);
-        if (std::fabs(static_cast<double>(low)) > INT_MAX - 2 || std::fabs(static_cast<double>(high)) > INT_MAX - 2)
+        // xdrfile's fabs(lf) > INT_MAX - 2, which also refuses a value that is no number (where the
+        // precision is none).
+        if (!(std::fabs(static_cast<double>(low)) <= INT_MAX - 2 && std::fabs(static_cast<double>(high)) <= INT_MAX - 2))
             return false;
         const int smallest = static_cast<int>(low);
         const int largest = static_cast<int>(high);

@@ -77,9 +77,18 @@ void append_padded(std::string& out, int number, std::size_t width)
 
 bool TypeGroups::read(std::string_view text)
 {
+    fault_.clear();
+    if (read_beads(text))
+        return true;
     for (std::vector<int>& group : positions_)
         group.clear();
-    fault_.clear();
+    return false;
+}
+
+bool TypeGroups::read_beads(std::string_view text)
+{
+    for (std::vector<int>& group : positions_)
+        group.clear();
 
     std::size_t at = 0;
     std::string_view line;
@@ -108,7 +117,8 @@ bool TypeGroups::read(std::string_view text)
         fault_ = "it has no box line after its " + std::to_string(count) + (count == 1 ? " bead" : " beads");
         return false;
     }
-    if (!blank(text.substr(at))) {
+    // The box line may be the last of the text, without a line end.
+    if (at < text.size() && !blank(text.substr(at))) {
         fault_ = "there is more after its box line, line " + std::to_string(static_cast<long long>(count) + 3);
         return false;
     }

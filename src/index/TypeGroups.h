@@ -17,7 +17,7 @@ class TypeGroups {
 public:
     // Reads the whole text of a structure file. False when it is not one that beadcast writes (a
     // title, the bead count, that many bead lines of residue Pol, each numbered and named by its
-    // type, and the box line), with why in fault(), naming the line.
+    // type, and the box line), with why in fault(), and then no group holds a bead.
     bool read(std::string_view text);
     const std::string& fault() const { return fault_; }
 
@@ -33,6 +33,8 @@ public:
     std::string index_file() const;
 
 private:
+    bool read_beads(std::string_view text);
+
     std::array<std::vector<int>, type_count> positions_;
     std::string fault_;
 };

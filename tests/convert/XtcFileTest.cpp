@@ -265,6 +265,23 @@ TEST(XtcRange, FindsWhatTheCompressionCannotHoldAnywhereInAColumn)
     }
 }
 
+// The precision is the caller's in holds(), and is taken as the library takes it: one of zero or
+// less as 1000, one that is no number or infinite as one that scales every coordinate beyond what
+// the compression holds.
+TEST(XtcRange, TakesThePrecisionAsTheLibraryDoes)
+{
+    const Frame ordinary = frame_of(frame(10, 30.0, 12.5, -4.0));
+    EXPECT_TRUE(XtcFile::holds(ordinary, 1000.0f));
+    EXPECT_FALSE(XtcFile::holds(ordinary, NAN));
+    EXPECT_FALSE(XtcFile::holds(ordinary, HUGE_VALF));
+    // 2147483.0 and 2147484.0 at 1000: the largest float that fits, and the next.
+    for (const float precision : {0.0f, -5.0f}) {
+        SCOPED_TRACE(precision);
+        EXPECT_TRUE(XtcFile::holds(frame_of(frame(10, 2147483.0)), precision));
+        EXPECT_FALSE(XtcFile::holds(frame_of(frame(10, 2147484.0)), precision));
+    }
+}
+
 // A thousand beads spread over the box, moved a little from frame to frame.
 Frame moving_frame(int number)
 {

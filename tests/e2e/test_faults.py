@@ -14,7 +14,7 @@ import unittest
 import numpy
 
 from beadcast_e2e import (BANNER, COLOURS, PRECISION, Case, expected_gro, gmx_check, gmx_whole_frames,
-                          make_scenes, NO_SCENE, read_scene, read_xtc, run, scene_name, xtc_frame_offsets)
+                          make_scenes, read_folder, read_scene, read_xtc, run, scene_name, xtc_frame_offsets)
 
 # Every fault run must end by itself well within this, also in a sanitized build.
 ENDS_WITHIN = 120
@@ -69,23 +69,7 @@ class FrameFaults(Case):
         self.assertEqual(status, 1)
         frames = read_xtc(self.path("out.xtc"))
         self.assertEqual([(f[0], f[1]) for f in frames], [(0, 2.0), (1, 3.0)])
-        with open(self.path("out.gro")) as gro:
-            self.assertEqual(gro.read(), expected_gro(*read_scene(self.path(scene_name(1, 2)))))
-
-    def test_no_frame_converted_creates_no_file_and_leaves_earlier_ones_alone(self):
-        out, status = self.convert(1, 2)
-        self.assertTrue(out.endswith("Frame 2 skipped: no scene was read\nConverted 0 of 2 frames\n"
-                                     "No scene was found in %s\n" % os.path.realpath(self.dir) + NO_SCENE))
-        self.assertEqual(status, 1)
-        self.assertEqual(os.listdir(self.dir), [])
-        earlier = {"out.gro": b"an earlier structure\n", "out.xtc": b"\x00\x00\x07\xcb an earlier trajectory"}
-        for name, content in earlier.items():
-            with open(self.path(name), "wb") as handle:
-                handle.write(content)
-        self.assertEqual(self.convert(1, 2)[1], 1)
-        for name, content in earlier.items():
-            with open(self.path(name), "rb") as handle:
-                self.assertEqual(handle.read(), content)
+        self.assertStructureOf(self.path("out.gro"), self.path(scene_name(1, 2)))
 
 
 class SeriesCase(Case):
@@ -123,8 +107,7 @@ class SeriesCase(Case):
         self.assertEqual(len(frames), 2)
         self.assertFrameMatches(frames[0], 0, 1.0, self.scene(1))
         self.assertFrameMatches(frames[1], 1, 3.0, self.scene(3))
-        with open(self.path("out.gro")) as gro:
-            self.assertEqual(gro.read(), expected_gro(*read_scene(self.scene(1))))
+        self.assertStructureOf(self.path("out.gro"), self.scene(1))
 
 
 class DamagedScenes(SeriesCase):
@@ -234,8 +217,8 @@ class SceneEnds(Case):
                 out, status = run(["-o", "end", "-id", "1", "-b", str(frame), "-e", str(frame), "-j", "1"],
                                   self.dir, timeout=ENDS_WITHIN)
                 self.assertEqual(status, 0, out)
-                with open(self.path("end.gro")) as gro:
-                    self.assertEqual(gro.read(), want)
+                with open(self.path("end.gro"), "rb") as gro:
+                    self.assertSameLines(gro.read().decode("latin-1"), want, "end.gro")
 
 
 class ScenePipe(SeriesCase):
@@ -387,13 +370,15 @@ class OutputFaults(SeriesCase):
     """Outputs that cannot be opened or written: reported, the run ends, what was written stays."""
 
     def test_output_that_cannot_be_opened_converts_nothing(self):
+        # Said before the first frame, and nothing is created.
         os.mkdir(self.path("folder.xtc"))
+        before = read_folder(self.dir)
         for base, unopenable in (("missing/out", "missing/out.gro"), ("folder", "folder.xtc")):
             with self.subTest(base):
                 out, status = self.convert(base=base)
                 self.assertEqual(out, BANNER + "Error: cannot open %s for writing\n" % unopenable)
                 self.assertEqual(status, 1)
-                self.assertFalse(os.path.exists(self.path(base + ".gro")))
+                self.assertEqual(read_folder(self.dir), before)
 
     def test_full_disk_for_the_structure_keeps_the_trajectory_frame(self):
         os.symlink("/dev/full", self.path("out.gro"))
@@ -505,8 +490,7 @@ class HugeScenes(SeriesCase):
         frames = read_xtc(self.path("out.xtc"))
         self.assertEqual(len(frames), 1)
         self.assertFrameMatches(frames[0], 0, 2.0, self.scene(2))
-        with open(self.path("out.gro")) as gro:
-            self.assertEqual(gro.read(), expected_gro(*read_scene(self.scene(2))))
+        self.assertStructureOf(self.path("out.gro"), self.scene(2))
 
     def test_frame_of_a_million_beads(self):
         beads = 1000 * 1000

@@ -53,17 +53,18 @@ class IndexGroups(Case):
         expected, counts = expected_index(beads)
         self.assertEqual(len(counts), 13)
         out, errors, status = index(["out.gro"], self.dir)
-        self.assertEqual((out, errors, status), (expected, "", 0))
+        self.assertEqual((errors, status), ("", 0))
+        self.assertSameLines(out, expected, "standard output")
         # To a file: the same bytes, and an earlier file kept as GROMACS keeps it.
         for words in (["-o", "types.ndx", "out.gro"], ["out.gro", "-o", "types.ndx"]):
             with self.subTest(words):
                 out, errors, status = index(words, self.dir)
                 self.assertEqual((out, status), ("", 0))
                 with open(self.path("types.ndx")) as handle:
-                    self.assertEqual(handle.read(), expected)
+                    self.assertSameLines(handle.read(), expected, "types.ndx")
         self.assertEqual(errors, "Backed up types.ndx to #types.ndx.1#\n")
         with open(self.path("#types.ndx.1#")) as handle:
-            self.assertEqual(handle.read(), expected)
+            self.assertSameLines(handle.read(), expected, "#types.ndx.1#")
 
     def test_gromacs_tools_see_every_group_with_its_count(self):
         beads = self.converted(beads=600, unknown="Brown}", seed=5)

@@ -6,7 +6,7 @@ import os
 import shutil
 import unittest
 
-from beadcast_e2e import BANNER, Case, expected_gro, read_folder, read_scene, read_xtc, run, scene_name
+from beadcast_e2e import BANNER, Case, read_folder, read_xtc, run, scene_name
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 EXAMPLES = os.path.join(SOURCE, "examples")
@@ -57,8 +57,7 @@ class Kernels(Case):
         self.assertEqual(len(frames), 4)
         for step, (frame, name) in enumerate(zip(frames, self.names)):
             self.assertFrameMatches(frame, step, float(step + 1), self.path(name))
-        with open(self.path(base + ".gro")) as gro:
-            self.assertEqual(gro.read(), expected_gro(*read_scene(self.path(self.names[0]))))
+        self.assertStructureOf(self.path(base + ".gro"), self.path(self.names[0]))
 
     def test_every_kernel_the_processor_runs_writes_the_same_files(self):
         out, status = self.convert_example("chosen")
@@ -69,10 +68,10 @@ class Kernels(Case):
             with self.subTest(kernel):
                 out, status = self.convert_example(kernel, kernel)
                 self.assertExampleConverted(out, status, kernel)
-                self.assertEqual(self.outputs(kernel), chosen)
+                self.assertSameFiles(self.outputs(kernel), chosen)
         # An empty value is no value: the run takes the widest kernel, as unset.
         self.assertEqual(self.convert_example("unset", ""), (out, status))
-        self.assertEqual(self.outputs("unset"), chosen)
+        self.assertSameFiles(self.outputs("unset"), chosen)
         for kernel in ("wide", "widest"):
             if kernel not in runnable:
                 with self.subTest(kernel):
@@ -106,7 +105,7 @@ class Kernels(Case):
         out, status = self.convert_example("out", prefix=under_valgrind)
         self.assertExampleConverted(out, status, "out")
         self.assertEqual(self.convert_example("native")[1], 0)
-        self.assertEqual(self.outputs("out"), self.outputs("native"))
+        self.assertSameFiles(self.outputs("out"), self.outputs("native"))
 
 
 if __name__ == "__main__":

@@ -17,8 +17,8 @@ import urllib.request
 from unittest import mock
 
 import beadcast_e2e
-from beadcast_e2e import (BANNER, COLOURS, MAKE_SCENES, Case, expected_gro, make_scenes, read_scene,
-                          read_xtc, run, scene_name)
+from beadcast_e2e import (BANNER, COLOURS, MAKE_SCENES, Case, make_scenes, read_scene, read_xtc, run,
+                          scene_name)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -340,9 +340,9 @@ class SceneGenerator(Case):
         self.assertEqual((status, errors), (0, ""))
         listed = re.findall(r"^  (--[a-z]+)\b", out, re.M)
         self.assertEqual(len(listed), len(out.splitlines()) - 1, "one line each, after the usage line")
-        with open(os.path.join(SOURCE, "README.md")) as handle:
-            readme = handle.read()
-        named = re.search(r"beadcast-make-scenes` writes such series \(([^)]*)\)", readme).group(1)
+        with open(os.path.join(SOURCE, "docs", "usage.md")) as handle:
+            usage = handle.read()
+        named = re.search(r"beadcast-make-scenes` writes such series \(([^)]*)\)", usage).group(1)
         self.assertEqual(sorted(re.findall(r"--[a-z]+", named)), sorted(listed))
         # Every option listed is one the generator takes.
         values = {"--dir": ".", "--box": "1,2,3", "--unknown": "Pink}", "--system": "random", "--compress": "gz"}
@@ -396,7 +396,7 @@ class SceneGenerator(Case):
                 self.assertTrue(filecmp.cmp(self.path(name), os.path.join(EXAMPLES, name), shallow=False))
 
 
-# The example's bilayer, as the README gives its command.
+# The example's bilayer, as docs/usage.md gives its command.
 EXAMPLE_BOX = "8,8,12"
 # The bilayer's chains, as the generator builds them: a head of Red and Orange and a tail of four
 # Yellow beads, each chain's beads in bond order, all chains before the Blue solvent.
@@ -559,15 +559,14 @@ class Installation(Case):
         self.assertEqual(len(frames), 4)
         for step, (frame, name) in enumerate(zip(frames, names)):
             self.assertFrameMatches(frame, step, float(step + 1), os.path.join(work, name))
-        with open(os.path.join(work, "out.gro")) as gro:
-            self.assertEqual(gro.read(), expected_gro(*read_scene(os.path.join(work, names[0]))))
+        self.assertStructureOf(os.path.join(work, "out.gro"), os.path.join(work, names[0]))
         # The installed beadcast-view serves the installed page and NGL with the run it is given.
         served = self.served(os.path.join(prefix, "bin", "beadcast-view"), os.path.join(work, "out"),
                              ["/", "/ngl.js", "/run.xtc"])
         for (path, body), source in zip(served, [web_files[0][1], web_files[2][1], os.path.join(work, "out.xtc")]):
             with self.subTest(path):
                 with open(source, "rb") as handle:
-                    self.assertEqual(body, handle.read())
+                    self.assertSameLines(body, handle.read(), path)
 
     def served(self, program, base, paths):
         """Starts beadcast-view BASE, fetches the paths from it, stops it with SIGINT; returns

@@ -80,6 +80,15 @@ TEST(TypeGroups, AStructureWithoutBeadsHasNoGroups)
     EXPECT_EQ(groups.index_file(), "");
 }
 
+TEST(TypeGroups, TakesABoxLineWithoutLineEnd)
+{
+    std::string text = structure({bead(4, "C2")});
+    text.pop_back();
+    TypeGroups groups;
+    ASSERT_TRUE(groups.read(text)) << groups.fault();
+    EXPECT_EQ(groups.index_file(), "[ Blue ]\n   1\n");
+}
+
 TEST(TypeGroups, RefusesWhatBeadcastDoesNotWrite)
 {
     const std::string red = bead(0, "C");
@@ -109,8 +118,11 @@ TEST(TypeGroups, RefusesWhatBeadcastDoesNotWrite)
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         TypeGroups groups;
+        ASSERT_TRUE(groups.read(structure({red})));
         EXPECT_FALSE(groups.read(row.text));
         EXPECT_EQ(groups.fault(), row.fault);
+        EXPECT_TRUE(groups.positions(0).empty());
+        EXPECT_EQ(groups.index_file(), "");
     }
 }
 
