@@ -35,6 +35,7 @@ const AXES = ["x", "y", "z"];
 // Residue number N is the N-th colour word of the scenes, in the RGB that POV-Ray's colors.inc
 // declares for it, as in viewers/beadcast.pml and viewers/beadcast.vmd. Residue 13 stands for
 // every other word and is white, which none of the twelve is.
+// The table below is made from src/frame/BeadTypes.h by tools/viewer_colours.cpp: change it there.
 export const BEAD_TYPES = [
   { resno: 1, word: "Red", rgb: [1.0, 0.0, 0.0] },
   { resno: 2, word: "Orange", rgb: [1.0, 0.5, 0.0] },
@@ -50,6 +51,7 @@ export const BEAD_TYPES = [
   { resno: 12, word: "Gray15", rgb: [0.15, 0.15, 0.15] },
   { resno: 13, word: "any other word", rgb: [1.0, 1.0, 1.0] },
 ];
+// End of the table made from src/frame/BeadTypes.h.
 
 // The box edges in the dark grey of the scenes, as thick as the scenes draw them.
 const BOX_RGB = [0.25, 0.25, 0.25];
