@@ -549,7 +549,10 @@ class View {
     canvas.width = Math.max(2, source.width - (source.width % 2));
     canvas.height = Math.max(2, source.height - (source.height % 2));
     const context = canvas.getContext("2d");
-    const track = canvas.captureStream(0).getVideoTracks()[0];
+    const stream = canvas.captureStream(0);
+    const track = stream.getVideoTracks()[0];
+    // Chromium asks the track for a frame, Firefox the stream (its track has no requestFrame).
+    const requestFrame = typeof track.requestFrame === "function" ? () => track.requestFrame() : () => stream.requestFrame();
     const recorder = new MediaRecorder(new MediaStream([track]),
                                        { mimeType: this.movieType, videoBitsPerSecond: MOVIE_BITS_PER_SECOND });
     const captured = frameCaptures(track);
@@ -584,7 +587,7 @@ class View {
         // The canvas is taken a moment after it is asked for, and the recorder counts that moment
         // into the frame before: this frame is held for as much less.
         const asked = performance.now();
-        track.requestFrame();
+        requestFrame();
         // A browser that never hands the frame over still records it; the movie goes on.
         await Promise.race([captured.next(), wait(CAPTURE_TIMEOUT_MS)]);
         recorded = frame + 1;
