@@ -1,11 +1,10 @@
 # The wide kernels of the fast paths: built for x86-64 with GCC or Clang (BEADCAST_WIDE_KERNELS),
 # each in files of its own compiled for its instructions, taken at run time only where the
 # processor has them (src/os/KernelChoice.cpp). Everything else is compiled for any processor of
-# its kind. Elsewhere every fast path has its portable kernel alone.
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND CMAKE_SIZEOF_VOID_P EQUAL 8
-   AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-  set(BEADCAST_WIDE_KERNELS ON)
-else()
+# its kind. Elsewhere, or with the option OFF, every fast path has its portable kernel alone.
+option(BEADCAST_WIDE_KERNELS "Build the wide kernels of the fast paths (x86-64 with GCC or Clang)" ON)
+if(BEADCAST_WIDE_KERNELS AND NOT (CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$"
+   AND CMAKE_SIZEOF_VOID_P EQUAL 8 AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang"))
   set(BEADCAST_WIDE_KERNELS OFF)
 endif()
 

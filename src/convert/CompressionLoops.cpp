@@ -31,13 +31,12 @@ bool CompressionLoops::available(Kernel kernel)
 bool CompressionLoops::use(Kernel kernel)
 {
     chosen = true;
-    if (!available(kernel))
-        kernel = Kernel::Portable;
+    const Kernel taken = available(kernel) ? kernel : Kernel::Portable;
 #if defined(BEADCAST_XDRFILE_LOOPS)
-    return xdrfile_compression_loops(loops_of(kernel)) == loops_of(kernel);
+    return xdrfile_compression_loops(loops_of(taken)) == loops_of(kernel);
 #else
     (void)loops_of;
-    return kernel == Kernel::Portable;
+    return taken == kernel;
 #endif
 }
 

@@ -23,8 +23,8 @@ constexpr std::string_view middle = ".con.";
 constexpr std::string_view suffix = "000.pov";
 constexpr std::int64_t int_max = std::numeric_limits<int>::max();
 constexpr std::int64_t int_min = std::numeric_limits<int>::min();
-// Numbers beyond this are no product of two 32-bit values.
-constexpr std::int64_t largest_number = int_max * int_max + int_max;
+// No product of two 32-bit values lies beyond this, 2^62.
+constexpr std::int64_t largest_number = -int_min * -int_min;
 
 bool ends_with(std::string_view text, std::string_view end)
 {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace beadcast {
 
@@ -50,15 +51,14 @@ const char* needs(Kernel kernel)
 
 struct RunChoice {
     KernelChoice choice;
-    Kernel of[4]; // by KernelFamily
+    Kernel of[std::size(all_kernel_families)]; // by KernelFamily
 };
 
 const RunChoice& run_choice()
 {
     static const RunChoice made = [] {
         RunChoice run{KernelChoice::from(std::getenv("BEADCAST_KERNEL"), widest_run()), {}};
-        for (const KernelFamily family : {KernelFamily::Scanner, KernelFamily::StructureLines, KernelFamily::Floats,
-                                          KernelFamily::CompressionLoops}) {
+        for (const KernelFamily family : all_kernel_families) {
             Kernel kernel = run.choice.kernel;
             while (!runs(family, kernel))
                 kernel = kernel == Kernel::Widest ? Kernel::Wide : Kernel::Portable;

@@ -16,13 +16,18 @@ inline constexpr Kernel all_kernels[] = {Kernel::Portable, Kernel::Wide, Kernel:
 // "portable", "wide" or "widest": the names BEADCAST_KERNEL takes.
 const char* kernel_name(Kernel kernel);
 
-// The fast paths that have kernels.
+// The fast paths that have kernels. A new one is named here, says in runs() what its kernels need
+// beyond the others', has its kernels' files compiled by beadcast_kernel_sources
+// (cmake/BeadcastKernels.cmake), and calls them through kernel_entry.
 enum class KernelFamily {
     Scanner,          // the scene's bead records (scene/RecordScanner)
     StructureLines,   // the structure file's bead lines (convert/GroFile)
     Floats,           // the trajectory's floats and their bounds (convert/XtcFloats)
-    CompressionLoops, // the loops of xdrfile's compressor (our patch, told by convert/XtcFile)
+    CompressionLoops, // the loops of xdrfile's compressor (our patch, told by convert/CompressionLoops)
 };
+
+inline constexpr KernelFamily all_kernel_families[] = {KernelFamily::Scanner, KernelFamily::StructureLines,
+                                                       KernelFamily::Floats, KernelFamily::CompressionLoops};
 
 // Whether this build has the family's kernel and this processor runs it. The widest record scanner
 // also uses AVX-512 VBMI2; where the processor lacks it, the scanner's widest is its wide kernel.

@@ -573,10 +573,11 @@ class Installation(Case):
         (path, body) for each."""
         server = subprocess.Popen([program, base], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         try:
-            address = re.search(r" at (http://127\.0\.0\.1:\d+/)$", server.stdout.readline()).group(1)
+            address, secret = re.search(r" at (http://127\.0\.0\.1:\d+/)\?token=([A-Za-z0-9_-]+)$",
+                                        server.stdout.readline()).groups()
             bodies = []
             for path in paths:
-                with urllib.request.urlopen(address + path.lstrip("/"), timeout=30) as response:
+                with urllib.request.urlopen(address + path.lstrip("/") + "?token=" + secret, timeout=30) as response:
                     bodies.append((path, response.read()))
         finally:
             server.send_signal(signal.SIGINT)

@@ -10,10 +10,6 @@ namespace {
 using beadcast::Kernel;
 using beadcast::KernelChoice;
 
-constexpr beadcast::KernelFamily families[] = {beadcast::KernelFamily::Scanner, beadcast::KernelFamily::StructureLines,
-                                               beadcast::KernelFamily::Floats,
-                                               beadcast::KernelFamily::CompressionLoops};
-
 TEST(KernelChoice, TakesTheKernelNamedOrSaysWhyNot)
 {
     const std::string unknown = "\", not a kernel (portable, wide or widest)";
@@ -77,7 +73,7 @@ TEST(KernelChoice, TheKernelNamedHoldsForEveryFamily)
         EXPECT_EXIT(
             {
                 bool held = beadcast::kernel_refusal().empty();
-                for (const beadcast::KernelFamily family : families)
+                for (const beadcast::KernelFamily family : beadcast::all_kernel_families)
                     held &= beadcast::chosen_kernel(family) == widest_up_to(family, asked);
                 std::exit(held ? 0 : 1);
             },
@@ -87,7 +83,7 @@ TEST(KernelChoice, TheKernelNamedHoldsForEveryFamily)
     EXPECT_EXIT(
         {
             bool held = !beadcast::kernel_refusal().empty();
-            for (const beadcast::KernelFamily family : families)
+            for (const beadcast::KernelFamily family : beadcast::all_kernel_families)
                 held &= beadcast::chosen_kernel(family) == widest_up_to(family, Kernel::Widest);
             std::exit(held ? 0 : 1);
         },
