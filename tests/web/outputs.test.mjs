@@ -173,7 +173,8 @@ async function dragAcross(page, start, end) {
   const y = area.y + area.height / 2;
   await page.mouse.move(area.x + start * area.width, y);
   await page.mouse.down();
-  await page.mouse.move(area.x + end * area.width, y, { steps: 8 });
+  // Within the window: WebDriver BiDi (Firefox) moves no pointer out of it.
+  await page.mouse.move(Math.min(area.x + end * area.width, page.viewport().width - 1), y, { steps: 8 });
   await page.mouse.up();
   return shownStretch(page);
 }
@@ -276,7 +277,7 @@ describe("a slab that moves through its solvent", () => {
     await page.mouse.click(area.x + area.width / 2, area.y + area.height / 2);
     assert.deepEqual(await shownStretch(page), stretch);
     // A double-click shows the whole box again, and the CSV is the whole box's.
-    await page.mouse.click(area.x + area.width / 2, area.y + area.height / 2, { clickCount: 2 });
+    await page.mouse.click(area.x + area.width / 2, area.y + area.height / 2, { count: 2 });
     assert.deepEqual(await shownStretch(page), ["0", "25"]);
     assert.deepEqual(await xTicks(page), ["0", "12.5", "25"]);
     csv = await saveProfile(shared);
