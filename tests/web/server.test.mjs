@@ -68,6 +68,16 @@ function listeningAddresses(port) {
   return found;
 }
 
+// What a describe block leaves to clean up, as temporaryFolder takes it (hooks.after(cleanup)):
+// run in reverse order once the block's tests are done, whether they passed or not.
+function blockHooks() {
+  const cleanups = [];
+  after(async () => {
+    for (const cleanup of cleanups.reverse()) await cleanup();
+  });
+  return { after: (cleanup) => cleanups.push(cleanup) };
+}
+
 // Every path the server hands out.
 const SERVED = ["/", "/index.html", "/beadcast-view.js", "/ngl.js", "/run.gro", "/run.xtc"];
 
@@ -100,19 +110,16 @@ function assertNothingOf(body, files, what) {
 
 describe("serving a run", () => {
   const shared = {};
-  const cleanups = [];
+  const hooks = blockHooks();
   before(async () => {
-    const folder = temporaryFolder({ after: (cleanup) => cleanups.push(cleanup) });
+    const folder = temporaryFolder(hooks);
     shared.folder = folder;
     shared.series = convertedSeries(folder, "bilayer", { frames: 2, beads: 40 });
     // Files beside the run that must stay out of reach.
     writeFileSync(path.join(folder, "secret.txt"), "not for the browser\n");
     shared.files = guardedFiles(folder, shared.series.base);
     shared.view = await startView(shared.series.base, [], { through: "port" });
-    cleanups.push(() => stopView(shared.view));
-  });
-  after(async () => {
-    for (const cleanup of cleanups.reverse()) await cleanup();
+    hooks.after(() => stopView(shared.view));
   });
 
   it("prints the address to open with its secret, the ssh -L line for another computer and how to stop", () => {
@@ -234,11 +241,7 @@ describe("serving a run", () => {
 });
 
 describe("starting and stopping", () => {
-  const cleanups = [];
-  const hooks = { after: (cleanup) => cleanups.push(cleanup) };
-  after(async () => {
-    for (const cleanup of cleanups.reverse()) await cleanup();
-  });
+  const hooks = blockHooks();
 
   it("a missing, empty or folder output is a clear error, and nothing listens", async () => {
     const folder = temporaryFolder(hooks);
@@ -331,7 +334,7 @@ describe("starting and stopping", () => {
       });
     });
     const view = await startView(base, ["--port", String(free)]);
-    cleanups.push(() => stopView(view));
+    hooks.after(() => stopView(view));
     assert.equal(view.port, free);
     // A second server on the same port says so instead of starting.
     const second = await runView([base, "--port", String(free)]);
@@ -341,11 +344,7 @@ describe("starting and stopping", () => {
 });
 
 describe("a secret of its own at each start", () => {
-  const cleanups = [];
-  const hooks = { after: (cleanup) => cleanups.push(cleanup) };
-  after(async () => {
-    for (const cleanup of cleanups.reverse()) await cleanup();
-  });
+  const hooks = blockHooks();
 
   it("two starts give two secrets of 256 bits, neither opens the other, and neither is told but in its address", async () => {
     const folder = temporaryFolder(hooks);
@@ -391,11 +390,7 @@ function listeningSocketsOf(pid) {
 }
 
 describe("on a Unix socket", () => {
-  const cleanups = [];
-  const hooks = { after: (cleanup) => cleanups.push(cleanup) };
-  after(async () => {
-    for (const cleanup of cleanups.reverse()) await cleanup();
-  });
+  const hooks = blockHooks();
 
   it("serves on a socket only its user may connect to, says how to reach it, and removes it when stopped", async () => {
     const folder = temporaryFolder(hooks);
@@ -488,23 +483,20 @@ function anotherUserReason() {
 describe("another user of the machine", () => {
   const skip = anotherUserReason() ?? false;
   const shared = {};
-  const cleanups = [];
+  const hooks = blockHooks();
   before(async () => {
     if (skip) return;
-    const folder = temporaryFolder({ after: (cleanup) => cleanups.push(cleanup) });
+    const folder = temporaryFolder(hooks);
     // The folder of the run is open to everyone, as a shared project folder is.
     spawnSync("chmod", ["755", folder]);
     const { base } = convertedSeries(folder, "run", { frames: 2, beads: 40 });
     writeFileSync(path.join(folder, "secret.txt"), "not for the browser\n");
     shared.files = guardedFiles(folder, base);
     shared.atPort = await startView(base, [], { through: "port" });
-    cleanups.push(() => stopView(shared.atPort));
+    hooks.after(() => stopView(shared.atPort));
     shared.socketPath = path.join(folder, "view.sock");
     shared.onSocket = await startView(base, ["--socket", shared.socketPath]);
-    cleanups.push(() => stopView(shared.onSocket));
-  });
-  after(async () => {
-    for (const cleanup of cleanups.reverse()) await cleanup();
+    hooks.after(() => stopView(shared.onSocket));
   });
 
   // Every path, served or not, by GET and HEAD (and one POST), without the secret, with a wrong one of
