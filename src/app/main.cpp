@@ -1,5 +1,4 @@
 #include "app/Job.h"
-#include "os/ColumnMemory.h"
 
 #include <iostream>
 #include <string>
@@ -12,7 +11,6 @@ int main(int argc, char* argv[])
         std::cout << "Error: no input file and xtc file and output file name ";
         return 1;
     }
-    beadcast::keep_freed_memory();
     std::vector<std::string> words(argv, argv + argc);
     Job run(words);
     return run.ExitStatus;

@@ -29,11 +29,11 @@ RecordColumns::RecordColumns(Frame& frame, const std::array<std::size_t, type_co
     runs_end_ = start;
     for (std::vector<double>* column : {&frame.x, &frame.y, &frame.z}) {
         if (start == 0)
-            column->reserve(likely);
+            reserve_column(*column, likely);
         resize_column(*column, start);
     }
     if (start == 0)
-        after_types_.reserve(likely);
+        reserve_column(after_types_, likely);
     frame.count = {};
 }
 
@@ -50,56 +50,75 @@ RecordColumns::Writer RecordColumns::writer(std::size_t more)
 
 void RecordColumns::settle(const Writer& written)
 {
-    const unsigned char* const types = written.type;
     size_ += written.size;
+    // Where every run has room for the whole piece, as all but the last pieces of a scene mostly
+    // do, no record needs to ask; where every run is full, as a first scene's empty runs are, none
+    // finds room.
+    bool room = true, full = true;
+    for (int type = 0; type < type_count; ++type) {
+        room &= end_[type] - next_[type] >= written.size;
+        full &= next_[type] == end_[type];
+    }
+    if (room) {
+        place_in_runs(written);
+    } else if (full) {
+        frame_.x.insert(frame_.x.end(), written.x, written.x + written.size);
+        frame_.y.insert(frame_.y.end(), written.y, written.y + written.size);
+        frame_.z.insert(frame_.z.end(), written.z, written.z + written.size);
+        after_types_.insert(after_types_.end(), written.type, written.type + written.size);
+    } else {
+        for (std::size_t record = 0; record < written.size; ++record) {
+            const unsigned type = written.type[record];
+            const std::size_t slot = next_[type];
+            if (slot < end_[type]) {
+                next_[type] = slot + 1;
+                frame_.x[slot] = written.x[record];
+                frame_.y[slot] = written.y[record];
+                frame_.z[slot] = written.z[record];
+            } else {
+                frame_.x.push_back(written.x[record]);
+                frame_.y.push_back(written.y[record]);
+                frame_.z.push_back(written.z[record]);
+                after_types_.push_back(static_cast<unsigned char>(type));
+            }
+        }
+    }
+}
+
+void RecordColumns::place_in_runs(const Writer& written)
+{
+    ask_ahead();
+    double* const x = frame_.x.data();
+    double* const y = frame_.y.data();
+    double* const z = frame_.z.data();
     // The places are counted in a copy, which the stores of coordinates cannot change.
     auto next = next_;
-    // Where every run has room for the whole piece, as all but the last pieces of a scene mostly
-    // do, no record needs to ask.
-    bool room = true;
-    for (int type = 0; type < type_count; ++type)
-        room &= end_[type] - next[type] >= written.size;
-    if (room) {
-        double* const x = frame_.x.data();
-        double* const y = frame_.y.data();
-        double* const z = frame_.z.data();
-        // The 39 runs that a piece writes into are more than the processor's own prefetching
-        // follows: each line of each run is asked for once, a few pieces ahead of its writes.
-        for (int type = 0; type < type_count; ++type) {
-            const std::size_t ahead = std::min(next[type] + prefetch_distance, end_[type]);
-            std::size_t line = asked_[type];
-            for (; line < ahead; line += doubles_per_line) {
-                __builtin_prefetch(x + line, 1);
-                __builtin_prefetch(y + line, 1);
-                __builtin_prefetch(z + line, 1);
-            }
-            asked_[type] = line;
-        }
-        for (std::size_t record = 0; record < written.size; ++record) {
-            const std::size_t slot = next[types[record]]++;
-            x[slot] = written.x[record];
-            y[slot] = written.y[record];
-            z[slot] = written.z[record];
-        }
-        next_ = next;
-        return;
-    }
     for (std::size_t record = 0; record < written.size; ++record) {
-        const unsigned type = types[record];
-        std::size_t slot = next[type];
-        if (slot < end_[type]) {
-            next[type] = slot + 1;
-        } else {
-            slot = runs_end_ + after_types_.size();
-            if (slot >= frame_.x.size())
-                grow_after_runs(slot + written.size - record);
-            after_types_.push_back(static_cast<unsigned char>(type));
-        }
-        frame_.x[slot] = written.x[record];
-        frame_.y[slot] = written.y[record];
-        frame_.z[slot] = written.z[record];
+        const std::size_t slot = next[written.type[record]]++;
+        x[slot] = written.x[record];
+        y[slot] = written.y[record];
+        z[slot] = written.z[record];
     }
     next_ = next;
+}
+
+// The 39 runs that a piece writes into are more than the processor's own prefetching follows:
+// each line of each run is asked for once, a few pieces ahead of its writes.
+void RecordColumns::ask_ahead()
+{
+    const double* const x = frame_.x.data();
+    const double* const y = frame_.y.data();
+    const double* const z = frame_.z.data();
+    for (int type = 0; type < type_count; ++type) {
+        const std::size_t ahead = std::min(next_[type] + prefetch_distance, end_[type]);
+        std::size_t line = asked_[type];
+        for (; line < ahead; line += doubles_per_line) {
+            __builtin_prefetch(x + line, 1);
+            __builtin_prefetch(y + line, 1);
+            __builtin_prefetch(z + line, 1);
+        }
+        asked_[type] = line;
+    }
 }
 
 void RecordColumns::append(double x, double y, double z, int type)
@@ -107,12 +126,6 @@ void RecordColumns::append(double x, double y, double z, int type)
     Writer one = writer(1);
     one.append(x, y, z, type);
     settle(one);
-}
-
-void RecordColumns::grow_after_runs(std::size_t size)
-{
-    for (std::vector<double>* column : {&frame_.x, &frame_.y, &frame_.z})
-        column->resize(size); // its room grown as push_back grows it
 }
 
 void RecordColumns::finish()

@@ -38,9 +38,9 @@ public:
         }
     };
 
-    // Empties the frame's beads, its box kept, and lays out runs of runs[type] places in its
-    // columns, one type after the other. Where the runs are empty, the columns take room for
-    // `likely` records, so that they grow at most once.
+    // Lays out runs of runs[type] places in the frame's columns, one type after the other; the
+    // frame holds this scene's beads once finish() has placed them, its box is left as it is.
+    // Where the runs are empty, the columns take room for `likely` records at once.
     RecordColumns(Frame& frame, const std::array<std::size_t, type_count>& runs, std::size_t likely = 0);
     RecordColumns(const RecordColumns&) = delete;
     RecordColumns& operator=(const RecordColumns&) = delete;
@@ -58,17 +58,20 @@ public:
     void finish();
 
 private:
-    // Columns of `size` places, for the records appended after the runs.
-    [[gnu::noinline]] void grow_after_runs(std::size_t size);
+    // The records of a piece for which every run has room, each into its run.
+    void place_in_runs(const Writer& written);
+    // Asks for the memory of each run's next places before they are written.
+    void ask_ahead();
 
     Frame& frame_;
     std::size_t size_ = 0;
     // Each type's run in the frame's columns: where it begins, its next free place, its end, and
     // how far its memory has been asked for ahead of the writes.
     std::array<std::size_t, type_count> begin_{}, next_{}, end_{}, asked_{};
-    // The records appended after the runs: their types, in file order, and where they begin.
-    std::vector<unsigned char> after_types_;
+    // Where the runs end, and the types of the records appended after them in file order: the
+    // frame's columns end with those records.
     std::size_t runs_end_ = 0;
+    std::vector<unsigned char> after_types_;
     // The piece being written.
     std::vector<double> piece_x_, piece_y_, piece_z_;
     std::vector<unsigned char> piece_type_;
