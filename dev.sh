@@ -16,13 +16,13 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 build_packages=(cmake g++ make patch python3-mdanalysis libdeflate-dev libzstd-dev)
-test_packages=(googletest libgtest-dev libgmock-dev gromacs python3-mdtraj python3-pymol tcl povray povray-includes gzip zstd strace)
+test_packages=(googletest libgtest-dev libgmock-dev gromacs python3-mdtraj python3-pymol tcl povray povray-includes gzip zstd strace man-db parallel)
 picture_packages=(python3-pymol povray povray-includes)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 valgrind_packages=(valgrind)
 bench_packages=(time python3 libbenchmark-dev zlib1g-dev gzip zstd)
 web_packages=(chromium ffmpeg)
-fuzz_targets=(scene_reader record_scanner scene_number index_reader keyword_lookup command_line xtc_compression structure_lines)
+fuzz_targets=(scene_reader record_scanner scene_number index_reader type_groups keyword_lookup command_line xtc_compression structure_lines)
 
 # Any sanitizer report ends the program at once with an abort, so no test can pass over one.
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1"
@@ -35,7 +35,15 @@ install_missing() {
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     local sudo=()
-    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null; then
+            echo "Missing Debian packages: ${missing[*]}" >&2
+            echo "Have them installed as root (apt-get install ${missing[*]}) and run this again, or build" >&2
+            echo "without this script once the build's packages are there: cmake -S . -B build && cmake --build build" >&2
+            exit 1
+        fi
+        sudo=(sudo)
+    fi
     echo "Installing ${missing[*]}"
     "${sudo[@]}" apt-get update -qq
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -119,7 +119,7 @@ int main(int argc, char** argv)
         return 2;
     }
     std::vector<RecordScanner::Kernel> kernels;
-    for (const RecordScanner::Kernel kernel : RecordScanner::kernels)
+    for (const RecordScanner::Kernel kernel : beadcast::all_kernels)
         if (RecordScanner::supported(kernel))
             kernels.push_back(kernel);
     const auto kernel_count = static_cast<int>(kernels.size());
@@ -128,16 +128,16 @@ int main(int argc, char** argv)
             Frame frame;
             std::size_t beads = 0;
             const std::size_t read = scan_all(records, frame, Runs{}, kernels[k], &beads);
-            std::printf("%s: %zu records, %zu of %zu bytes\n", RecordScanner::name(kernels[k]), beads, read,
+            std::printf("%s: %zu records, %zu of %zu bytes\n", beadcast::kernel_name(kernels[k]), beads, read,
                         records.length);
         }
         return 0;
     }
     for (int k = 0; k < kernel_count; ++k)
-        benchmark::RegisterBenchmark((std::string("scan/") + RecordScanner::name(kernels[k])).c_str(), time_scan, &records,
+        benchmark::RegisterBenchmark((std::string("scan/") + beadcast::kernel_name(kernels[k])).c_str(), time_scan, &records,
                                      kernels[k]);
     for (int k = 0; k < kernel_count; ++k)
-        benchmark::RegisterBenchmark((std::string("placed/") + RecordScanner::name(kernels[k])).c_str(), time_placed_scan,
+        benchmark::RegisterBenchmark((std::string("placed/") + beadcast::kernel_name(kernels[k])).c_str(), time_placed_scan,
                                      &records, kernels[k]);
     // The scene's path is ours; the rest are Google Benchmark's options.
     argv[1] = argv[0];

@@ -41,9 +41,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s SCENE [Google Benchmark options]: a scene that reads\n", argv[0]);
         return 2;
     }
-    for (const GroFile::Kernel kernel : GroFile::kernels)
+    for (const GroFile::Kernel kernel : beadcast::all_kernels)
         if (GroFile::supported(kernel))
-            benchmark::RegisterBenchmark((std::string("write/") + GroFile::name(kernel)).c_str(), time_write, &frame,
+            benchmark::RegisterBenchmark((std::string("write/") + beadcast::kernel_name(kernel)).c_str(), time_write, &frame,
                                          kernel);
     // The scene's path is ours; the rest are Google Benchmark's options.
     argv[1] = argv[0];

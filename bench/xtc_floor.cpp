@@ -8,7 +8,12 @@
 // simulation writes (words split at white space, numbers by strtod), so that the benchmark's check
 // that both .xtc files are identical also checks the converter's reading. Frame i gets step i and
 // time FIRST + i; every bead goes out grouped by colour in the converter's order. Prints the seconds
-// that opening, writing every frame and closing took.
+// that opening, writing every frame and closing took. Linked against our xdrfile, it compresses
+// with the loops that the converter chooses (BEADCAST_KERNEL included).
+
+#if defined(BEADCAST_FLOOR_CHOOSES_LOOPS)
+#include "convert/CompressionLoops.h"
+#endif
 
 #include <xdrfile.h>
 #include <xdrfile_xtc.h>
@@ -144,6 +149,9 @@ int main(int argc, char** argv)
             return 1;
         }
 
+#if defined(BEADCAST_FLOOR_CHOOSES_LOOPS)
+    beadcast::CompressionLoops::use_chosen();
+#endif
     const auto start = std::chrono::steady_clock::now();
     XDRFILE* xtc = xdrfile_open(argv[1], "w");
     if (!xtc) {

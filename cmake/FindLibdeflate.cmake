@@ -6,12 +6,6 @@ include(FindPackageHandleStandardArgs)
 
 find_path(LIBDEFLATE_INCLUDE_DIR libdeflate.h)
 find_library(LIBDEFLATE_LIBRARY deflate)
-# The archive, where there is one (Debian's -dev package has both), is what the programs link:
-# beadcast is linked whole, which saves every run the loading of a shared library.
-find_library(LIBDEFLATE_ARCHIVE libdeflate.a)
-if(LIBDEFLATE_ARCHIVE)
-  set(LIBDEFLATE_LIBRARY "${LIBDEFLATE_ARCHIVE}")
-endif()
 find_package_handle_standard_args(Libdeflate REQUIRED_VARS LIBDEFLATE_LIBRARY LIBDEFLATE_INCLUDE_DIR)
 
 if(Libdeflate_FOUND AND NOT TARGET Libdeflate::libdeflate)
@@ -20,4 +14,4 @@ if(Libdeflate_FOUND AND NOT TARGET Libdeflate::libdeflate)
     IMPORTED_LOCATION "${LIBDEFLATE_LIBRARY}"
     INTERFACE_INCLUDE_DIRECTORIES "${LIBDEFLATE_INCLUDE_DIR}")
 endif()
-mark_as_advanced(LIBDEFLATE_ARCHIVE LIBDEFLATE_INCLUDE_DIR LIBDEFLATE_LIBRARY)
+mark_as_advanced(LIBDEFLATE_INCLUDE_DIR LIBDEFLATE_LIBRARY)

@@ -1,41 +1,49 @@
 # Finds the xdrfile library that writes the .xtc trajectory.
-# An installed libxdrfile wins; otherwise a static library is built from the C sources that
-# Debian's python3-mdanalysis installs, since xdrfile has no Debian package of its own.
+# By default it is built from the C sources that Debian's python3-mdanalysis installs (xdrfile has
+# no Debian package of its own), with every patch of ours in patches/xdrfile/ applied: a patch that
+# does not apply stops the configuration. -DBEADCAST_SYSTEM_XDRFILE=ON links an installed
+# libxdrfile instead, as it is, without our patches.
 # Defines the target Xdrfile::xdrfile and, where the library has xdr_tell and xdr_seek,
 # XDRFILE_HAS_XDR_TELL; XDRFILE_HAS_COMPRESSION_LOOPS where it is our patched copy, whose
 # xdrfile_compression_loops chooses the compressor's loops.
 #
-# Built from the sources, Xdrfile::xdrfile is a copy in the build folder with our patches in
-# patches/xdrfile/ applied, in order (all of them or, where one does not apply, none), and
-# Xdrfile::unpatched is the same sources as they are, for the differential fuzz target and the
-# benchmark's second floor. Its public names carry the prefix xdrfile_unpatched_ (a header of
-# defines, forced on the library and its users), so that one program can link both.
+# Built from the sources, Xdrfile::xdrfile is a copy in the build folder with our patches applied,
+# in order, and Xdrfile::unpatched is the same sources as they are, for the differential fuzz
+# target and the benchmark's second floor. Its public names carry the prefix xdrfile_unpatched_ (a
+# header of defines, forced on the library and its users), so that one program can link both.
 
 include(CheckSymbolExists)
 include(FindPackageHandleStandardArgs)
 
-find_path(XDRFILE_INCLUDE_DIR xdrfile_xtc.h PATH_SUFFIXES xdrfile)
-find_library(XDRFILE_LIBRARY xdrfile)
-
+option(BEADCAST_SYSTEM_XDRFILE
+  "Link an installed libxdrfile as it is, without the patches in patches/xdrfile (no fix for atoms far apart, the original compressor's speed)"
+  OFF)
 set(XDRFILE_MDANALYSIS_DIR "/usr/lib/python3/dist-packages/MDAnalysis/lib/formats"
     CACHE PATH "Folder with MDAnalysis' copy of the xdrfile sources (include/, src/)")
 
-if(XDRFILE_INCLUDE_DIR AND XDRFILE_LIBRARY)
-  set(Xdrfile_SOURCE "installed ${XDRFILE_LIBRARY}, used as it is (the patches in patches/xdrfile apply to sources)")
-  add_library(Xdrfile::xdrfile UNKNOWN IMPORTED)
-  set_target_properties(Xdrfile::xdrfile PROPERTIES
-    IMPORTED_LOCATION "${XDRFILE_LIBRARY}"
-    INTERFACE_INCLUDE_DIRECTORIES "${XDRFILE_INCLUDE_DIR}")
-  set(CMAKE_REQUIRED_INCLUDES "${XDRFILE_INCLUDE_DIR}")
-  set(CMAKE_REQUIRED_LIBRARIES "${XDRFILE_LIBRARY}")
-  check_symbol_exists(xdr_tell "xdrfile.h" XDRFILE_HAS_TELL)
-  check_symbol_exists(xdr_seek "xdrfile.h" XDRFILE_HAS_SEEK)
-  if(XDRFILE_HAS_TELL AND XDRFILE_HAS_SEEK)
-    set(XDRFILE_HAS_XDR_TELL TRUE)
+if(BEADCAST_SYSTEM_XDRFILE)
+  find_path(XDRFILE_INCLUDE_DIR xdrfile_xtc.h PATH_SUFFIXES xdrfile)
+  find_library(XDRFILE_LIBRARY xdrfile)
+  set(Xdrfile_SOURCE "installed ${XDRFILE_LIBRARY}, used as it is, without patches/xdrfile (BEADCAST_SYSTEM_XDRFILE)")
+  set(_xdrfile_failure "BEADCAST_SYSTEM_XDRFILE is ON, but no installed libxdrfile (xdrfile_xtc.h and the library) was found")
+  if(XDRFILE_INCLUDE_DIR AND XDRFILE_LIBRARY)
+    add_library(Xdrfile::xdrfile UNKNOWN IMPORTED)
+    set_target_properties(Xdrfile::xdrfile PROPERTIES
+      IMPORTED_LOCATION "${XDRFILE_LIBRARY}"
+      INTERFACE_INCLUDE_DIRECTORIES "${XDRFILE_INCLUDE_DIR}")
+    set(CMAKE_REQUIRED_INCLUDES "${XDRFILE_INCLUDE_DIR}")
+    set(CMAKE_REQUIRED_LIBRARIES "${XDRFILE_LIBRARY}")
+    check_symbol_exists(xdr_tell "xdrfile.h" XDRFILE_HAS_TELL)
+    check_symbol_exists(xdr_seek "xdrfile.h" XDRFILE_HAS_SEEK)
+    if(XDRFILE_HAS_TELL AND XDRFILE_HAS_SEEK)
+      set(XDRFILE_HAS_XDR_TELL TRUE)
+    endif()
+    unset(CMAKE_REQUIRED_INCLUDES)
+    unset(CMAKE_REQUIRED_LIBRARIES)
   endif()
-  unset(CMAKE_REQUIRED_INCLUDES)
-  unset(CMAKE_REQUIRED_LIBRARIES)
-elseif(EXISTS "${XDRFILE_MDANALYSIS_DIR}/src/xdrfile.c")
+elseif(NOT EXISTS "${XDRFILE_MDANALYSIS_DIR}/src/xdrfile.c")
+  set(_xdrfile_failure "no xdrfile sources in ${XDRFILE_MDANALYSIS_DIR} (Debian's python3-mdanalysis installs them; or set XDRFILE_MDANALYSIS_DIR, or -DBEADCAST_SYSTEM_XDRFILE=ON for an installed libxdrfile without our patches)")
+else()
   set(XDRFILE_INCLUDE_DIR "${XDRFILE_MDANALYSIS_DIR}/include")
   set(XDRFILE_LIBRARY xdrfile_static)
   set(XDRFILE_PATCHES
@@ -51,42 +59,38 @@ elseif(EXISTS "${XDRFILE_MDANALYSIS_DIR}/src/xdrfile.c")
 
   # The patches are applied to a fresh copy at every configuration; the copy that is compiled is
   # only rewritten when its text changes, so that a new configuration rebuilds nothing.
-  find_program(XDRFILE_PATCH_PROGRAM patch)
   set(_xdrfile_stage "${CMAKE_BINARY_DIR}/xdrfile/stage")
   file(REMOVE_RECURSE "${_xdrfile_stage}")
   file(COPY "${XDRFILE_MDANALYSIS_DIR}/src/xdrfile.c" DESTINATION "${_xdrfile_stage}/src")
-  set(_xdrfile_not_patched "")
-  if(NOT XDRFILE_APPLY_PATCHES)
-    set(_xdrfile_not_patched "XDRFILE_APPLY_PATCHES is OFF")
-  elseif(NOT XDRFILE_PATCH_PROGRAM)
-    set(_xdrfile_not_patched "no patch program found (Debian package patch)")
-  endif()
-  foreach(_xdrfile_patch IN LISTS XDRFILE_PATCHES)
-    if(_xdrfile_not_patched)
-      break()
+  if(XDRFILE_APPLY_PATCHES)
+    find_program(XDRFILE_PATCH_PROGRAM patch)
+    if(NOT XDRFILE_PATCH_PROGRAM)
+      message(FATAL_ERROR "xdrfile: no patch program found to apply patches/xdrfile (Debian package patch)")
     endif()
-    execute_process(
-      COMMAND "${XDRFILE_PATCH_PROGRAM}" -p1 --forward --batch --silent -i "${_xdrfile_patch}"
-      WORKING_DIRECTORY "${_xdrfile_stage}"
-      RESULT_VARIABLE _xdrfile_patch_status OUTPUT_VARIABLE _xdrfile_patch_output ERROR_VARIABLE _xdrfile_patch_output)
-    if(NOT _xdrfile_patch_status EQUAL 0)
-      get_filename_component(_xdrfile_patch_name "${_xdrfile_patch}" NAME)
-      string(STRIP "${_xdrfile_patch_output}" _xdrfile_patch_output)
-      set(_xdrfile_not_patched "${_xdrfile_patch_name} does not apply: ${_xdrfile_patch_output}")
-    endif()
-  endforeach()
-  if(_xdrfile_not_patched)
-    if(XDRFILE_APPLY_PATCHES)
-      message(WARNING "xdrfile: ${_xdrfile_not_patched}; building ${XDRFILE_MDANALYSIS_DIR} unpatched")
-    endif()
-    set(_xdrfile_c "${XDRFILE_MDANALYSIS_DIR}/src/xdrfile.c")
-    set(Xdrfile_SOURCE "built unpatched from ${XDRFILE_MDANALYSIS_DIR}")
-  else()
+    foreach(_xdrfile_patch IN LISTS XDRFILE_PATCHES)
+      execute_process(
+        COMMAND "${XDRFILE_PATCH_PROGRAM}" -p1 --forward --batch --silent -i "${_xdrfile_patch}"
+        WORKING_DIRECTORY "${_xdrfile_stage}"
+        RESULT_VARIABLE _xdrfile_patch_status OUTPUT_VARIABLE _xdrfile_patch_output ERROR_VARIABLE _xdrfile_patch_output)
+      if(NOT _xdrfile_patch_status EQUAL 0)
+        get_filename_component(_xdrfile_patch_name "${_xdrfile_patch}" NAME)
+        string(STRIP "${_xdrfile_patch_output}" _xdrfile_patch_output)
+        file(REMOVE_RECURSE "${_xdrfile_stage}")
+        message(FATAL_ERROR
+          "xdrfile: the patch patches/xdrfile/${_xdrfile_patch_name} does not apply to "
+          "${XDRFILE_MDANALYSIS_DIR}/src/xdrfile.c:\n${_xdrfile_patch_output}\n"
+          "The program is not built with an xdrfile that lacks it. Mend the patch for these sources, "
+          "or configure with -DBEADCAST_SYSTEM_XDRFILE=ON to link an installed libxdrfile without our patches.")
+      endif()
+    endforeach()
     set(_xdrfile_c "${CMAKE_BINARY_DIR}/xdrfile/patched/src/xdrfile.c")
     file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/xdrfile/patched/src")
     file(COPY_FILE "${_xdrfile_stage}/src/xdrfile.c" "${_xdrfile_c}" ONLY_IF_DIFFERENT)
     set(Xdrfile_SOURCE "built from ${XDRFILE_MDANALYSIS_DIR} with patches/xdrfile applied")
     set(XDRFILE_HAS_COMPRESSION_LOOPS TRUE)
+  else()
+    set(_xdrfile_c "${XDRFILE_MDANALYSIS_DIR}/src/xdrfile.c")
+    set(Xdrfile_SOURCE "built unpatched from ${XDRFILE_MDANALYSIS_DIR} (XDRFILE_APPLY_PATCHES is OFF)")
   endif()
   file(REMOVE_RECURSE "${_xdrfile_stage}")
 
@@ -138,7 +142,7 @@ endif()
 
 find_package_handle_standard_args(Xdrfile
   REQUIRED_VARS XDRFILE_INCLUDE_DIR XDRFILE_LIBRARY
-  REASON_FAILURE_MESSAGE "install libxdrfile, or Debian's python3-mdanalysis for its xdrfile sources")
+  REASON_FAILURE_MESSAGE "${_xdrfile_failure}")
 if(Xdrfile_FOUND)
   message(STATUS "xdrfile: ${Xdrfile_SOURCE}")
   if(TARGET xdrfile_unpatched)

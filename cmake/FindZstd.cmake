@@ -6,12 +6,6 @@ include(FindPackageHandleStandardArgs)
 
 find_path(ZSTD_INCLUDE_DIR zstd.h)
 find_library(ZSTD_LIBRARY zstd)
-# The archive, where there is one (Debian's -dev package has both), is what the programs link:
-# beadcast is linked whole, which saves every run the loading of a shared library.
-find_library(ZSTD_ARCHIVE libzstd.a)
-if(ZSTD_ARCHIVE)
-  set(ZSTD_LIBRARY "${ZSTD_ARCHIVE}")
-endif()
 find_package_handle_standard_args(Zstd REQUIRED_VARS ZSTD_LIBRARY ZSTD_INCLUDE_DIR)
 
 if(Zstd_FOUND AND NOT TARGET Zstd::zstd)
@@ -20,4 +14,4 @@ if(Zstd_FOUND AND NOT TARGET Zstd::zstd)
     IMPORTED_LOCATION "${ZSTD_LIBRARY}"
     INTERFACE_INCLUDE_DIRECTORIES "${ZSTD_INCLUDE_DIR}")
 endif()
-mark_as_advanced(ZSTD_ARCHIVE ZSTD_INCLUDE_DIR ZSTD_LIBRARY)
+mark_as_advanced(ZSTD_INCLUDE_DIR ZSTD_LIBRARY)

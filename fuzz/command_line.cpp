@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_REQUIRE(options.Arguments == words);
     FUZZ_REQUIRE(options.Status == 0 || options.Status == 1);
     FUZZ_REQUIRE(words.size() < 31 || options.Status == 0);
-    FUZZ_REQUIRE(!options.HelpShown || (words.size() == 2 && words[1] == "-h" && options.Status == 0));
+    FUZZ_REQUIRE(!options.HelpShown ||
+                 (words.size() == 2 && (words[1] == "-h" || words[1] == "--help") && options.Status == 0));
     FUZZ_REQUIRE(typed_or(words, options.OutputName, "output") && typed_or(words, options.RunID, ""));
     FUZZ_REQUIRE(typed_or(words, options.FirstFrame, "1000") && typed_or(words, options.LastFrame, "10000"));
     FUZZ_REQUIRE(typed_or(words, options.Jump, "1000"));

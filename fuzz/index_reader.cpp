@@ -1,7 +1,8 @@
 // Any bytes as an index file, and any bytes as the answers typed on standard input. The input is
 // split at its first NUL byte: the answers before it, the file after it (no NUL: all of it is the
 // file and standard input is empty). The reader must end on every finite input, never crash, and
-// keep its results consistent: no group chosen means no numbers.
+// keep its results consistent: no group chosen means no numbers, and a chosen group's name is one
+// token of the file.
 
 #include "Require.h"
 #include "ScratchFile.h"
@@ -26,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Indexfilereader reader(index.path());
 
     FUZZ_REQUIRE(reader.FileName == index.path());
-    FUZZ_REQUIRE(reader.Names.empty());
+    // A group's name is one token of the file.
+    FUZZ_REQUIRE(reader.GroupName.find_first_of(" \t\n\v\f\r") == std::string::npos);
     FUZZ_REQUIRE(!reader.GroupName.empty() || reader.Index.empty());
     FUZZ_REQUIRE(reader.Index.size() <= size);
     return 0;

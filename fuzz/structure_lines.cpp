@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expected += line;
     FUZZ_REQUIRE(portable == expected);
     FUZZ_REQUIRE(portable.size() >= beadcast::GroFile::least_size(frame));
-    for (const beadcast::GroFile::Kernel kernel : beadcast::GroFile::kernels)
+    for (const beadcast::GroFile::Kernel kernel : beadcast::all_kernels)
         if (beadcast::GroFile::supported(kernel))
             FUZZ_REQUIRE(written(frame, kernel) == portable);
     return 0;

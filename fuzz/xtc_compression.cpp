@@ -185,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rounded[3 * atom + 1] = static_cast<float>(columns.y[atom]);
         rounded[3 * atom + 2] = static_cast<float>(columns.z[atom]);
     }
-    for (const beadcast::XtcFloats::Kernel kernel : beadcast::XtcFloats::kernels) {
+    for (const beadcast::XtcFloats::Kernel kernel : beadcast::all_kernels) {
         if (!beadcast::XtcFloats::supported(kernel))
             continue;
         std::vector<float> made;

@@ -22,11 +22,13 @@
 // so only the box line and the records have a layout to keep.
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -68,7 +70,7 @@ struct Options {
 [[noreturn]] void help()
 {
     std::fputs("usage: beadcast-make-scenes [OPTION ...]: writes a series of DPD scene files for beadcast\n"
-               "  --dir D          folder the scenes go to (default .)\n"
+               "  --dir D          folder the scenes go to, made if missing (default .)\n"
                "  --id RUN         run identifier in the file names (default 1)\n"
                "  --first F        first frame number (default 1)\n"
                "  --last L         last frame number, included (default 3)\n"
@@ -333,6 +335,14 @@ int main(int argc, char** argv)
         typing.discard(3); // its position in frame 1
         types[static_cast<std::size_t>(bead)] = static_cast<unsigned char>(bead < 13 ? bead : typing() % 13);
     }
+    // The folder is made, with the folders above it, as mkdir -p makes it.
+    std::error_code made;
+    std::filesystem::create_directories(o.dir, made);
+    if (made) {
+        std::fprintf(stderr, "beadcast-make-scenes: cannot make the folder %s: %s\n", o.dir.c_str(),
+                     made.message().c_str());
+        return 1;
+    }
     std::string text;
     for (long long frame = o.first; frame <= o.last; ++frame) {
         const long long number = frame * o.jump;
@@ -368,9 +378,18 @@ int main(int argc, char** argv)
 
         const std::string& bytes = o.compress.empty() ? text : compressed(text, o.compress);
         const std::string file_name = o.compress.empty() ? name : name + "." + o.compress;
+        // The reason is that of the first call that failed: the opening, the writing or the closing.
+        errno = 0;
         std::FILE* file = std::fopen(file_name.c_str(), "wb");
-        if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fclose(file) != 0) {
-            std::fprintf(stderr, "beadcast-make-scenes: cannot write %s\n", file_name.c_str());
+        bool written = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        int reason = written ? 0 : errno;
+        if (file && std::fclose(file) != 0 && written) {
+            written = false;
+            reason = errno;
+        }
+        if (!written) {
+            std::fprintf(stderr, "beadcast-make-scenes: cannot write %s: %s\n", file_name.c_str(),
+                         std::strerror(reason ? reason : EIO));
             return 1;
         }
     }

@@ -15,6 +15,7 @@
 # Residue number N is the N-th colour word of the scenes. The RGB values are those that POV-Ray's
 # own /usr/share/povray-3.7/include/colors.inc declares for these words. Residue 13 stands for
 # every other word and is white, which none of the twelve is.
+# The table below is made from src/frame/BeadTypes.h by tools/viewer_colours.cpp: change it there.
 set_color beadcast_Red, [1.0, 0.0, 0.0]
 set_color beadcast_Orange, [1.0, 0.5, 0.0]
 set_color beadcast_Yellow, [1.0, 1.0, 0.0]
@@ -25,7 +26,7 @@ set_color beadcast_Violet, [0.309804, 0.184314, 0.309804]
 set_color beadcast_Cyan, [0.0, 1.0, 1.0]
 set_color beadcast_Magenta, [1.0, 0.0, 1.0]
 set_color beadcast_Gray05, [0.05, 0.05, 0.05]
-set_color beadcast_Gray10, [0.10, 0.10, 0.10]
+set_color beadcast_Gray10, [0.1, 0.1, 0.1]
 set_color beadcast_Gray15, [0.15, 0.15, 0.15]
 set_color beadcast_unknown, [1.0, 1.0, 1.0]
 color beadcast_Red, resn Pol and resi 1
@@ -41,6 +42,7 @@ color beadcast_Gray05, resn Pol and resi 10
 color beadcast_Gray10, resn Pol and resi 11
 color beadcast_Gray15, resn Pol and resi 12
 color beadcast_unknown, resn Pol and resi 13
+# End of the table made from src/frame/BeadTypes.h.
 
 # The atom names C, O, N, C1, C2, P and Na make PyMOL guess elements and their radii (sodium's is
 # large). Every bead gets the scene's radius instead, in Angstrom.

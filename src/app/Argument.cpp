@@ -5,7 +5,7 @@
 #include <iostream>
 
 namespace {
-const char* const hint = "For more information and tips execute Ovrel -h";
+const char* const hint = "For more information and tips execute beadcast -h";
 }
 
 Argument::Argument(std::vector<std::string> words)
@@ -22,7 +22,7 @@ Argument::Argument(std::vector<std::string> words)
         return;
     }
     if (n == 2) {
-        if (Arguments[1] == "-h") {
+        if (Arguments[1] == "-h" || Arguments[1] == "--help") {
             help screen;
             HelpShown = true;
         } else {

@@ -4,7 +4,8 @@
 #include <vector>
 
 // The option record: every value kept as the text that was typed. Parsing happens in the
-// constructor, which also prints every command-line message and, for "-h" alone, the help screen.
+// constructor, which also prints every command-line message and, for "-h" or "--help" alone, the
+// help screen.
 class Argument {
 public:
     std::vector<std::string> Arguments; // every word, the program's name first

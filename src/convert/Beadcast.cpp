@@ -3,6 +3,7 @@
 #include "app/Argument.h"
 #include "convert/FrameRules.h"
 #include "convert/OutputFiles.h"
+#include "convert/SceneSeries.h"
 #include "frame/BeadTypes.h"
 #include "frame/Frame.h"
 #include "frame/ReadOutcome.h"
@@ -10,19 +11,27 @@
 #include "scene/SceneReader.h"
 #include "util/Nfunction.h"
 
+#include <algorithm>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <iostream>
+#include <new>
+#include <string>
 #include <utility>
+#include <vector>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 using beadcast::Frame;
 using beadcast::FrameRules;
 using beadcast::OutputFiles;
 using beadcast::ReadOutcome;
+using beadcast::SceneSeries;
 using beadcast::SceneReader;
 using beadcast::StopSignals;
 using beadcast::XtcFile;
@@ -76,16 +85,20 @@ Step convert_frame(ReadOutcome outcome, const Frame& frame, const SceneReader& r
 {
     std::string refusal = rules.refusal(outcome, frame, reader.damage());
     if (refusal.empty()) {
-        switch (outputs.append(frame, step, static_cast<float>(number))) {
-        case XtcFile::Outcome::Written:
-            rules.joined(frame);
-            return Step::Joined;
-        case XtcFile::Outcome::TooLarge:
-            refusal = FrameRules::too_large;
-            break;
-        case XtcFile::Outcome::CannotOpen:
-        case XtcFile::Outcome::Failed:
-            return Step::Failed;
+        try {
+            switch (outputs.append(frame, step, static_cast<float>(number))) {
+            case XtcFile::Outcome::Written:
+                rules.joined(frame);
+                return Step::Joined;
+            case XtcFile::Outcome::TooLarge:
+                refusal = FrameRules::too_large;
+                break;
+            case XtcFile::Outcome::Failed:
+                return Step::Failed;
+            }
+        } catch (const std::bad_alloc&) {
+            // Nothing was written: the run goes on without the frame.
+            refusal = "not enough memory for " + outputs.trajectory_name();
         }
     }
     std::cout << "Frame " << number << " skipped: " << refusal << "\n";
@@ -98,6 +111,8 @@ struct RunEnd {
     int signal = 0;      // the signal that stopped it early, 0 when none did
     std::int64_t last_frame = 0; // the last frame worked on, when one did
     int converted = 0;   // frames in the trajectory
+    bool found_scene = false; // a frame's name was a scene, whatever became of it
+    std::string first_name;   // the name of the range's first scene
 };
 
 // The run's steps for every frame of the range: name the scene, announce it, read it, let the
@@ -116,6 +131,8 @@ RunEnd convert_range(const std::string& run_id, int first_frame, int last_frame,
             return end;
         }
         const std::string scene_name = Beadcast::SceneName(convert, run_id, number, jump);
+        if (number == first_frame)
+            end.first_name = scene_name;
         end.last_frame = number;
         if ((end.signal = announce(number, scene_name)))
             return end;
@@ -124,6 +141,7 @@ RunEnd convert_range(const std::string& run_id, int first_frame, int last_frame,
             end.signal = StopSignals::received();
             return end;
         }
+        end.found_scene = end.found_scene || outcome != ReadOutcome::NoScene;
         switch (convert_frame(outcome, frame, reader, number, end.converted, rules, outputs)) {
         case Step::Joined:
             ++end.converted;
@@ -136,6 +154,114 @@ RunEnd convert_range(const std::string& run_id, int first_frame, int last_frame,
         }
     }
     return end;
+}
+
+// A word as a shell takes it back: quoted unless it is made of characters that no shell reads
+// as anything but themselves.
+std::string shell_word(const std::string& word)
+{
+    const bool plain = !word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                               "0123456789_-+=.,/:@%") == std::string::npos;
+    if (plain)
+        return word;
+    std::string quoted = "'";
+    for (const char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// The folders right inside `folder` that hold scenes, as a run started one folder too high finds
+// them: a few, of the first folders looked into.
+void say_which_folders_hold_scenes(const std::string& folder, const std::string& absolute)
+{
+    constexpr int most_examined = 100;
+    constexpr int most_listed = 5;
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing)
+        return;
+    std::vector<std::string> inside;
+    for (const dirent* entry; static_cast<int>(inside.size()) < most_examined && (entry = ::readdir(listing));) {
+        struct stat info {};
+        const std::string name = entry->d_name;
+        if (name.front() != '.' && ::stat((folder + "/" + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            inside.push_back(name);
+    }
+    ::closedir(listing);
+    std::sort(inside.begin(), inside.end());
+    Nfunction convert;
+    int listed = 0;
+    for (const std::string& name : inside) {
+        int error = 0;
+        const std::vector<SceneSeries> found = SceneSeries::in_folder(folder + "/" + name, convert, error);
+        if (found.empty())
+            continue;
+        if (++listed > most_listed)
+            break;
+        std::cout << "Its folder " << name << " holds scenes of " << (found.size() == 1 ? "run " : "runs ");
+        for (std::size_t i = 0; i < found.size() && i < 5; ++i)
+            std::cout << (i ? ", " : "") << shell_word(found[i].run);
+        std::cout << (found.size() > 5 ? ", ..." : "") << ": run the conversion from there, after cd "
+                  << shell_word((absolute == "/" ? "" : absolute) + "/" + name) << "\n";
+    }
+}
+
+// After a run that found no scene at all: the folder it looked in, made absolute, and the series
+// of scenes that folder holds, each with the command that converts every scene of it.
+void say_where_it_looked(const Argument& options, const std::string& first_scene)
+{
+    constexpr std::size_t most_listed = 20;
+    const std::size_t slash = first_scene.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? "." : slash == 0 ? "/" : first_scene.substr(0, slash);
+    std::string absolute = folder;
+    if (char* resolved = ::realpath(folder.c_str(), nullptr)) {
+        absolute = resolved;
+        std::free(resolved);
+    }
+    std::cout << "No scene was found in " << absolute << "\n";
+    Nfunction convert;
+    int error = 0;
+    const std::vector<SceneSeries> found = SceneSeries::in_folder(folder, convert, error);
+    if (error) {
+        std::cout << "It could not be listed" << (found.empty() ? "" : " whole") << ": " << std::strerror(error)
+                  << "\n";
+        if (found.empty())
+            return;
+    }
+    if (found.empty()) {
+        std::cout << "It holds no scene: no file named tarsel.RUN.con.NUMBER000.pov, nor one with .gz or .zst "
+                     "after that name\n";
+        say_which_folders_hold_scenes(folder, absolute);
+        return;
+    }
+    std::cout << "It holds " << (found.size() == 1 ? "one series" : std::to_string(found.size()) + " series")
+              << " of scenes:\n";
+    for (std::size_t i = 0; i < found.size() && i < most_listed; ++i) {
+        const SceneSeries& series = found[i];
+        const std::string run = shell_word(series.run);
+        std::cout << "  run " << run << ": " << series.scenes << (series.scenes == 1 ? " scene" : " scenes");
+        if (series.reachable) {
+            const std::int64_t frames = series.last - series.first + 1;
+            if (frames == 1)
+                std::cout << ", frame " << series.first;
+            else
+                std::cout << (static_cast<std::int64_t>(series.scenes) == frames ? ", frames " : " in frames ")
+                          << series.first << " to " << series.last;
+            std::cout << " with jump " << series.jump;
+        }
+        std::cout << ", " << series.first_name;
+        if (series.scenes > 1)
+            std::cout << " to " << series.last_name;
+        std::cout << "\n";
+        if (series.reachable)
+            std::cout << "    convert it with: " << shell_word(options.ProgramName) << " -o "
+                      << shell_word(options.OutputName) << " -id " << run << " -b " << series.first << " -e "
+                      << series.last << " -j " << series.jump << "\n";
+        else
+            std::cout << "    its numbers lie beyond the frames and jumps that -b, -e and -j can give\n";
+    }
+    if (found.size() > most_listed)
+        std::cout << "  and " << found.size() - most_listed << " more\n";
 }
 
 } // namespace
@@ -176,6 +302,10 @@ Beadcast::Beadcast(const Argument* options)
     if (end.signal || end.converted != frames) {
         std::cout << "Converted " << end.converted << " of " << frames << " frames\n" << std::flush;
         Status = 0;
+    }
+    if (!end.signal && !end.found_scene) {
+        say_where_it_looked(*options, end.first_name);
+        std::cout << std::flush;
     }
 }
 

@@ -4,7 +4,7 @@ namespace beadcast {
 
 std::string FrameRules::refusal(ReadOutcome outcome, const Frame& frame, std::string_view damage) const
 {
-    if (outcome == ReadOutcome::Damaged && !damage.empty())
+    if ((outcome == ReadOutcome::Damaged || outcome == ReadOutcome::NoMemory) && !damage.empty())
         return std::string(damage);
     if (outcome != ReadOutcome::Read && outcome != ReadOutcome::NoBead)
         return "no scene was read";

@@ -19,7 +19,8 @@ namespace beadcast {
 class FrameRules {
 public:
     // Why the frame, read as `outcome` says, may not join ("no bead was read", ...); empty when it may.
-    // A Damaged file's reason is what the reader said is wrong with it, `damage`.
+    // A Damaged file's reason is what the reader said is wrong with it, `damage`, and so is a
+    // NoMemory file's: for what the memory lacked.
     std::string refusal(ReadOutcome outcome, const Frame& frame, std::string_view damage = {}) const;
     // The reason for a frame that the trajectory could not hold.
     static constexpr const char* too_large = "a coordinate is too large for the xtc file";

@@ -157,45 +157,7 @@ char* portable::bead_lines(char* out, const Frame& frame, std::size_t begin, std
     return out;
 }
 
-// The one place that chooses a kernel. The wide ones are built only for x86-64 with GCC or Clang
-// (BEADCAST_WIDE_LINES), and taken only where the processor has all they use (the compiler's checks
-// of AVX and AVX-512 include the operating system's keeping of their registers).
-bool GroFile::supported(Kernel kernel)
-{
-#if defined(BEADCAST_WIDE_LINES)
-    static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    static const bool widest = wide && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                               __builtin_cpu_supports("avx512dq");
-    switch (kernel) {
-    case Kernel::Portable:
-        return true;
-    case Kernel::Wide:
-        return wide;
-    case Kernel::Widest:
-        return widest;
-    }
-    return false;
-#else
-    return kernel == Kernel::Portable;
-#endif
-}
-
-GroFile::Kernel GroFile::best_kernel()
-{
-    static const Kernel best = widest_supported(supported);
-    return best;
-}
-
 namespace {
-
-char* bead_lines(GroFile::Kernel kernel, char* out, const Frame& frame, std::size_t begin, std::size_t end)
-{
-    if (GroFile::supported(kernel) && kernel == GroFile::Kernel::Widest)
-        return widest::bead_lines(out, frame, begin, end);
-    if (GroFile::supported(kernel) && kernel == GroFile::Kernel::Wide)
-        return wide::bead_lines(out, frame, begin, end);
-    return portable::bead_lines(out, frame, begin, end);
-}
 
 // The title, the bead count and the box line, as the format has them.
 constexpr char title_lines[] = "%s\n%5d\n";
@@ -231,10 +193,12 @@ bool GroFile::write(std::FILE* file, const Frame& frame, Kernel kernel)
         used = block.get() + left;
         return written;
     };
+    const auto bead_lines =
+        kernel_entry(KernelFamily::StructureLines, kernel, portable::bead_lines, wide::bead_lines, widest::bead_lines);
     used += std::snprintf(used, room, title_lines, "DPD", static_cast<int>(frame.beads()));
     bool ok = true;
     for (std::size_t bead = 0; ok && bead < frame.beads(); bead += piece) {
-        used = bead_lines(kernel, used, frame, bead, std::min(frame.beads(), bead + piece));
+        used = bead_lines(used, frame, bead, std::min(frame.beads(), bead + piece));
         if (used >= block.get() + block_size)
             ok = write_out(block_size);
     }

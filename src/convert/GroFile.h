@@ -14,18 +14,16 @@ class GroFile {
 public:
     // The bead lines of a frame are written by a kernel: the portable one, line by line, runs on
     // any processor; the wide one (AVX2 and FMA) and the widest (AVX-512) write the same lines,
-    // several at a time, where the processor has what they use. A kernel asked for that the
-    // processor lacks is replaced by the portable one.
+    // several at a time, where the processor has what they use (os/KernelChoice.h). A kernel
+    // asked for that the processor lacks is replaced by the portable one.
     using Kernel = beadcast::Kernel;
-    static constexpr const Kernel (&kernels)[3] = all_kernels;
-    static Kernel best_kernel();
-    static bool supported(Kernel kernel);
-    static const char* name(Kernel kernel) { return kernel_name(kernel); }
+    static Kernel chosen_kernel() { return beadcast::chosen_kernel(KernelFamily::StructureLines); }
+    static bool supported(Kernel kernel) { return runs(KernelFamily::StructureLines, kernel); }
 
     // Writes the title, the bead count, one line per bead and the box line of the frame. False
     // when a write fails; the file stays open for the caller to close. The lines are written in
     // large blocks, which a stream without a buffer of its own hands to the system as they are.
-    static bool write(std::FILE* file, const Frame& frame, Kernel kernel = best_kernel());
+    static bool write(std::FILE* file, const Frame& frame, Kernel kernel = chosen_kernel());
 
     // The bead line "%5d%5s%5s%5d%8.3f%8.3f%8.3f%8.4f%8.4f%8.4f\n" of a bead of this type index at
     // x, y and z, at rest, written at `out`, which has room for longest_line characters. Returns

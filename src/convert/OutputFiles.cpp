@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <new>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -73,7 +74,13 @@ bool write_structure(const Frame& frame, const std::string& path, CFile::Mode mo
     gro.reserve(GroFile::least_size(frame));
     // The structure file comes in large blocks: a buffer of the stream's own would only cut each
     // into a write that fills it and one of the rest.
-    return std::setvbuf(gro.get(), nullptr, _IONBF, 0) == 0 && GroFile::write(gro.get(), frame) && gro.close();
+    // The memory of its block was had before the trajectory's first frame was written (XtcFile::take);
+    // should it be gone by now, the file is not written, as after any other fault.
+    try {
+        return std::setvbuf(gro.get(), nullptr, _IONBF, 0) == 0 && GroFile::write(gro.get(), frame) && gro.close();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 } // namespace
@@ -120,31 +127,24 @@ void OutputFiles::report_trajectory_failure() const
 XtcFile::Outcome OutputFiles::start(const Frame& frame, int step, float time)
 {
     // A frame that cannot be written creates nothing.
-    if (!XtcFile::holds(frame))
+    if (!xtc_.take(frame))
         return XtcFile::Outcome::TooLarge;
-    const bool new_xtc = replaced(xtc_.name());
+    // Each file that is replaced is written under a temporary name, the trajectory opened there
+    // once and for good: put in place, it is written on under its name.
     const bool new_gro = replaced(gro_name_);
+    const bool new_xtc = replaced(xtc_.name());
     // In the order of their messages: the structure file's backup first.
     const std::string gro_path = new_gro ? replacement_.add(gro_name_) : gro_name_;
     if (!report_open(!gro_path.empty(), gro_name_))
         return XtcFile::Outcome::Failed;
-    if (new_xtc) {
-        const std::string path = replacement_.add(xtc_.name());
-        if (!report_open(!path.empty(), xtc_.name())) {
-            replacement_.discard(std::cout);
-            return XtcFile::Outcome::Failed;
-        }
-        xtc_.set_path(path, XtcFile::Opening::Append);
-    }
-
-    switch (xtc_.write(frame, step, time)) {
-    case XtcFile::Outcome::Written:
-        break;
-    case XtcFile::Outcome::CannotOpen:
-        report_open(false, xtc_.name());
+    const std::string xtc_path = new_xtc ? replacement_.add(xtc_.name()) : xtc_.name();
+    const auto opening = new_xtc ? XtcFile::Opening::Append : XtcFile::Opening::Empty;
+    if (!report_open(!xtc_path.empty() && xtc_.open(xtc_path, opening), xtc_.name())) {
         replacement_.discard(std::cout);
         return XtcFile::Outcome::Failed;
-    default:
+    }
+
+    if (xtc_.write(step, time) != XtcFile::Outcome::Written) {
         if (new_xtc)
             return abandon(xtc_.name(), true);
         report_trajectory_failure(); // written in place, as it always was
@@ -154,12 +154,10 @@ XtcFile::Outcome OutputFiles::start(const Frame& frame, int step, float time)
     bool opened = true;
     if (new_gro && !write_structure(frame, gro_path, CFile::Mode::Append, opened))
         return abandon(gro_name_, new_xtc);
-
     if (!replacement_.place(std::cout)) {
         xtc_.close();
         return XtcFile::Outcome::Failed;
     }
-    xtc_.set_path(xtc_.name());
     started_ = true;
     // A structure file written in place follows the trajectory's first frame, as it always did.
     if (!new_gro && !write_structure(frame, gro_name_, CFile::Mode::Empty, opened)) {

@@ -29,7 +29,10 @@ public:
     // TooLarge when the trajectory cannot hold the frame (nothing is written); Failed, after the
     // message, when a file cannot be opened, written or put in place. A trajectory whose write
     // failed is cut back to its whole frames, and the message says how many it holds.
+    // Throws std::bad_alloc, with nothing created, changed or written, when the memory that writing
+    // the frame needs cannot be had.
     XtcFile::Outcome append(const Frame& frame, int step, float time);
+    const std::string& trajectory_name() const { return xtc_.name(); }
 
     // Closes the trajectory; false, after the message, when what was written did not all reach it.
     bool close();

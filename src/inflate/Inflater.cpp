@@ -4,9 +4,9 @@
 
 #include <libdeflate.h>
 #include <zstd.h>
+#include <zstd_errors.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -63,6 +63,12 @@ unsigned long long stated_size(const unsigned char* data, std::size_t size, std:
     return total;
 }
 
+// What a zstd error says of the file: only a failed allocation is no fault of its own.
+Inflation zstd_fault(std::size_t error)
+{
+    return ZSTD_getErrorCode(error) == ZSTD_error_memory_allocation ? Inflation::NoMemory : Inflation::NotWhole;
+}
+
 } // namespace
 
 Inflater::Inflater(std::size_t padding) : padding_(padding) {}
@@ -92,43 +98,83 @@ std::string Inflater::describe(Inflation inflation, Compression kind, std::size_
         return std::string("is not a whole ") + format + " stream";
     case Inflation::TooLarge:
         return "inflates to more than " + std::to_string(limit(compressed) / mebibyte) + " MB";
+    case Inflation::FileTooLarge:
+        return "is larger than " + std::to_string(largest_file / mebibyte) + " MB";
+    case Inflation::NoMemory:
+        return "needs more memory than there is";
     case Inflation::ReadFailed:
         return "cannot be read";
+    case Inflation::Stopped:
+        return "was not read to its end";
     }
     return {};
 }
 
 Inflation Inflater::inflate(int fd, Compression kind)
 {
-    // The whole file, whatever its size said when it was opened: it may still grow or shrink.
+    try {
+        std::size_t size = 0;
+        if (const Inflation read = read_whole(fd, size); read != Inflation::Whole)
+            return finish(read, 0);
+        return inflate_stream(input_.get(), size, kind);
+    } catch (const std::bad_alloc&) {
+        release();
+        return finish(Inflation::NoMemory, 0);
+    }
+}
+
+Inflation Inflater::inflate(const unsigned char* data, std::size_t size, Compression kind)
+{
+    try {
+        return inflate_stream(data, size, kind);
+    } catch (const std::bad_alloc&) {
+        release();
+        return finish(Inflation::NoMemory, 0);
+    }
+}
+
+void Inflater::release()
+{
+    input_.reset();
+    input_capacity_ = 0;
+    output_.reset();
+    output_capacity_ = 0;
+    length_ = 0;
+}
+
+// The whole file, from where it stands to its end, whatever its size said when it was opened: it
+// may still grow or shrink. One larger than largest_file is refused before any of it is read where
+// its size says so, and as soon as it passes it otherwise.
+Inflation Inflater::read_whole(int fd, std::size_t& size)
+{
     struct stat info {};
     const std::size_t expected = ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
-    std::size_t size = 0;
+    if (expected > largest_file)
+        return Inflation::FileTooLarge;
+    size = 0;
     for (;;) {
         if (input_capacity_ - size < 1) {
-            const std::size_t grown = std::max({expected + 1, input_capacity_ * 2, first_output});
+            // Never room for more than one byte past the largest file: the byte that tells it passed.
+            if (size > largest_file)
+                return Inflation::FileTooLarge;
+            const std::size_t grown =
+                std::min(std::max({expected + 1, input_capacity_ * 2, first_output}), largest_file + 1);
             std::unique_ptr<unsigned char[]> larger(new unsigned char[grown]);
             if (size)
                 std::memcpy(larger.get(), input_.get(), size);
             input_ = std::move(larger);
             input_capacity_ = grown;
         }
-        // A read that a stop signal ends fails like any other, with EINTR.
-        const ssize_t got = Interruptible::read_file(fd, input_.get() + size, input_capacity_ - size);
-        if (got < 0) {
-            const int error = errno;
-            finish(Inflation::ReadFailed, 0);
-            errno = error;
-            return Inflation::ReadFailed;
-        }
-        if (got == 0)
-            break;
-        size += static_cast<std::size_t>(got);
+        const ReadResult got = Interruptible::read_file(fd, input_.get() + size, input_capacity_ - size);
+        if (got.status == ReadResult::EndOfFile)
+            return Inflation::Whole;
+        if (got.status != ReadResult::Read)
+            return got.status == ReadResult::Stopped ? Inflation::Stopped : Inflation::ReadFailed;
+        size += got.bytes;
     }
-    return inflate(input_.get(), size, kind);
 }
 
-Inflation Inflater::inflate(const unsigned char* data, std::size_t size, Compression kind)
+Inflation Inflater::inflate_stream(const unsigned char* data, std::size_t size, Compression kind)
 {
     limit_ = limit(size);
     return kind == Compression::Gzip ? inflate_gzip(data, size) : inflate_zstd(data, size);
@@ -191,7 +237,7 @@ Inflation Inflater::inflate_zstd(const unsigned char* data, std::size_t size)
     if (stated <= limit_) {
         reserve(std::max(static_cast<std::size_t>(stated), first_output), 0);
         const std::size_t length = ZSTD_decompressDCtx(zstd_, output_.get(), room(), data, size);
-        return ZSTD_isError(length) ? finish(Inflation::NotWhole, 0) : finish(Inflation::Whole, length);
+        return ZSTD_isError(length) ? finish(zstd_fault(length), 0) : finish(Inflation::Whole, length);
     }
     if (stated < ZSTD_CONTENTSIZE_ERROR)
         return finish(Inflation::TooLarge, 0);
@@ -203,7 +249,7 @@ Inflation Inflater::inflate_zstd(const unsigned char* data, std::size_t size)
         const std::size_t left = ZSTD_decompressStream(zstd_, &output, &input);
         length = output.pos;
         if (ZSTD_isError(left))
-            return finish(Inflation::NotWhole, 0);
+            return finish(zstd_fault(left), 0);
         // 0 once a frame has ended and nothing of it waits to be written out.
         if (left == 0 && input.pos == input.size)
             return finish(Inflation::Whole, length);

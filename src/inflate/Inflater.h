@@ -18,11 +18,14 @@ enum class Compression {
 
 // What inflating a file came to.
 enum class Inflation {
-    Whole,      // text() holds every byte the file inflates to, its checksums right
-    NoStream,   // the file does not begin as a stream of its kind: empty, or another format
-    NotWhole,   // the stream is cut short or damaged, fails a checksum, or other bytes follow it
-    TooLarge,   // the file inflates to more than limit(its size) bytes
-    ReadFailed, // a read of the file failed (errno says why: EINTR when a stop signal ended it)
+    Whole,        // text() holds every byte the file inflates to, its checksums right
+    NoStream,     // the file does not begin as a stream of its kind: empty, or another format
+    NotWhole,     // the stream is cut short or damaged, fails a checksum, or other bytes follow it
+    TooLarge,     // the file inflates to more than limit(its size) bytes
+    FileTooLarge, // the file is larger than largest_file, and is not read (or not further)
+    NoMemory,     // the memory for the file or its text could not be had
+    ReadFailed,   // a read of the file failed
+    Stopped,      // a stop signal ended a read of the file
 };
 
 // Inflates a compressed file whole into memory, so that the text is then read as a plain file's
@@ -30,8 +33,9 @@ enum class Inflation {
 // file is inflated and checked to its end before any of its text is used, so a damaged file gives
 // no text at all. The buffers are kept from one file to the next.
 //
-// Memory is bounded whatever a file claims or inflates to: no size that a file states (the gzip
-// trailer, a zstd frame's header) is trusted beyond limit(), and inflation stops there.
+// Memory is bounded whatever a file is, claims or inflates to: a file larger than largest_file is
+// not read, no size that a file states (the gzip trailer, a zstd frame's header) is trusted beyond
+// limit(), and inflation stops there. Memory that cannot be had is said as NoMemory, never thrown.
 class Inflater {
 public:
     // `padding` readable bytes, zero, follow the text, for readers that load a few bytes past it.
@@ -43,6 +47,9 @@ public:
     // Reads the file open as `fd` from where it stands to its end and inflates it. On anything
     // but Whole, text() is empty.
     Inflation inflate(int fd, Compression kind);
+    // The largest compressed file read, 1 GiB: the scene of some 40 million beads, and a bound on
+    // the memory a file can take, at most this and limit(largest_file) for its text.
+    static constexpr std::size_t largest_file = std::size_t{1} << 30;
     // The same from bytes already in memory.
     Inflation inflate(const unsigned char* data, std::size_t size, Compression kind);
 
@@ -58,7 +65,12 @@ public:
     // "is no gzip stream", "is not a whole zstd stream", "inflates to more than 128 MB", ...
     static std::string describe(Inflation inflation, Compression kind, std::size_t compressed);
 
+    // Gives back the memory of every buffer, as after a file that needed more than there was.
+    void release();
+
 private:
+    Inflation read_whole(int fd, std::size_t& size);
+    Inflation inflate_stream(const unsigned char* data, std::size_t size, Compression kind);
     Inflation inflate_gzip(const unsigned char* data, std::size_t size);
     Inflation inflate_zstd(const unsigned char* data, std::size_t size);
     // Room for at least `bytes` of text, keeping the first `kept` bytes of what is there.

@@ -1,45 +1,52 @@
 #include "os/Interruptible.h"
 
 #include <cerrno>
-#include <csetjmp>
 #include <csignal>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace beadcast {
 namespace {
 
 volatile std::sig_atomic_t stop_signal_noted = 0;
-// Set while a call below may wait: the handler then jumps back to `resume` rather than return into
-// the call, whose restart would wait again. A flag tested just before the call could not tell a
-// stop that came between the test and the call, and that stop would be lost.
-volatile std::sig_atomic_t waiting = 0;
-sigjmp_buf resume;
 
-// Runs `call` (a system call, and nothing that holds a lock or owns memory) unless a stop has come
-// or comes while it waits. A result that the call produced just as the stop came is dropped: at
-// worst a descriptor stays open for the little time left before the stopped run ends.
-template <typename Call>
-long unless_stopped(Call call)
+ReadResult answer(ssize_t got)
 {
-    // The saved signal mask comes back with the jump; the handler's signal is blocked while it runs.
-    if (sigsetjmp(resume, 1) != 0) {
-        errno = EINTR;
-        return -1;
-    }
+    if (got > 0)
+        return {ReadResult::Read, static_cast<std::size_t>(got), 0};
+    if (got == 0)
+        return {ReadResult::EndOfFile, 0, 0};
+    return {ReadResult::Failed, 0, errno};
+}
+
+// Waits until `fd` can be read without waiting, or until a stop; false, with errno, when the
+// wait fails. The test of the stop and the wait are one step for the signals: they are blocked
+// from before the test until ppoll lets them in as it starts to wait, so a stop that comes
+// between the two ends the wait at once, with EINTR.
+bool wait_for(int fd, bool& stopped)
+{
+    sigset_t every, before;
+    sigfillset(&every);
     for (;;) {
-        waiting = 1;
+        ::sigprocmask(SIG_BLOCK, &every, &before);
         if (stop_signal_noted) {
-            waiting = 0;
-            errno = EINTR;
-            return -1;
+            ::sigprocmask(SIG_SETMASK, &before, nullptr);
+            stopped = true;
+            return true;
         }
-        const long result = call();
-        waiting = 0;
-        // A handler of some other signal may have ended the call without asking to stop.
-        if (!(result < 0 && errno == EINTR))
-            return result;
+        pollfd readable{fd, POLLIN, 0};
+        const int ready = ::ppoll(&readable, 1, nullptr, &before);
+        const int error = errno;
+        ::sigprocmask(SIG_SETMASK, &before, nullptr);
+        if (ready > 0)
+            return true;
+        // A signal ended the wait: a stop is seen by the test above, any other waits again.
+        if (error != EINTR) {
+            errno = error;
+            return false;
+        }
     }
 }
 
@@ -54,10 +61,6 @@ void Interruptible::stop(int signal)
 {
     if (!stop_signal_noted)
         stop_signal_noted = signal;
-    if (waiting) {
-        waiting = 0;
-        siglongjmp(resume, 1);
-    }
 }
 
 int Interruptible::stop_signal()
@@ -65,22 +68,40 @@ int Interruptible::stop_signal()
     return stop_signal_noted;
 }
 
-int Interruptible::open(const char* path, int flags)
+int Interruptible::open(const char* path)
 {
-    return static_cast<int>(unless_stopped([path, flags] { return static_cast<long>(::open(path, flags)); }));
+    // Without O_NONBLOCK the opening of a pipe waits for a writer, in a call that a stop coming
+    // just before it could not end. O_NONBLOCK changes nothing for a regular file's reads.
+    return ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
 }
 
-ssize_t Interruptible::read(int fd, void* buffer, std::size_t bytes)
+ReadResult Interruptible::read_pipe(int fd, void* buffer, std::size_t bytes)
 {
-    return unless_stopped([fd, buffer, bytes] { return static_cast<long>(::read(fd, buffer, bytes)); });
+    for (;;) {
+        // The read comes only once the pipe has bytes or no writer: opened without waiting, a
+        // pipe that no writer has opened yet would read as ended. Linux tells a reader of a pipe
+        // that its writer went away only once a writer has come.
+        bool stopped = false;
+        if (!wait_for(fd, stopped))
+            return {ReadResult::Failed, 0, errno};
+        if (stopped)
+            return {ReadResult::Stopped, 0, 0};
+        const ssize_t got = ::read(fd, buffer, bytes);
+        // Nothing to read after all (another reader of the pipe was first): wait again.
+        if (got < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        return answer(got);
+    }
 }
 
-ssize_t Interruptible::read_file(int fd, void* buffer, std::size_t bytes)
+ReadResult Interruptible::read_file(int fd, void* buffer, std::size_t bytes)
 {
     for (;;) {
         const ssize_t got = ::read(fd, buffer, bytes);
-        if (!(got < 0 && errno == EINTR) || stop_signal_noted)
-            return got;
+        if (!(got < 0 && errno == EINTR))
+            return answer(got);
+        if (stop_signal_noted)
+            return {ReadResult::Stopped, 0, 0};
     }
 }
 

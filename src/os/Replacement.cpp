@@ -169,8 +169,11 @@ bool Replacement::undo(std::ostream& out)
         if (entry->placed && std::rename(entry->name.c_str(), entry->temporary.c_str()) == 0)
             entry->placed = false;
         if (entry->moved_aside) {
-            // Over the new file, if that could not be moved back.
-            if (std::rename(entry->aside.c_str(), entry->name.c_str()) == 0) {
+            // Over the new file, if that could not be moved back; never over a file that came in
+            // the meantime, which is someone else's.
+            const bool back = entry->placed ? std::rename(entry->aside.c_str(), entry->name.c_str()) == 0
+                                            : rename_without_replacing(entry->aside, entry->name);
+            if (back) {
                 entry->moved_aside = false;
                 if (entry->placed)
                     entry->temporary.clear(); // the new file is gone under the earlier one

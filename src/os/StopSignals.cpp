@@ -27,7 +27,7 @@ extern "C" void note_stop(int signal)
     for (const int other : stop_signals)
         if (sigismember(&noting, other) == 1)
             ::sigaction(other, &by_default, nullptr);
-    // May not return: a scene read that waits is given up.
+    // A scene read that waits sees the stop as its wait ends (os/Interruptible).
     Interruptible::stop(signal);
 }
 
@@ -46,8 +46,9 @@ StopSignals::StopSignals()
         sigemptyset(&action.sa_mask);
         if (stops(signal)) {
             action.sa_handler = note_stop;
-            // No SA_RESTART: a write to standard output that waits for its reader ends with the
-            // first signal too. The other stop signals wait while the handler runs.
+            // No SA_RESTART: a call that waits (a write to standard output whose reader is slow, a
+            // read that a network file system lets a signal end) ends with the first signal,
+            // EINTR. The other stop signals wait while the handler runs.
             for (const int other : stop_signals)
                 sigaddset(&action.sa_mask, other);
             sigaddset(&noting, signal);

@@ -21,13 +21,11 @@ public:
     static constexpr std::size_t Padding = 64;
 
     // The portable kernel runs on any processor; the wide one (AVX2) and the widest (AVX-512) read
-    // the same faster where the processor has what they use. A kernel asked for that the processor
-    // lacks is replaced by the portable one.
+    // the same faster where the processor has what they use (os/KernelChoice.h). A kernel asked for
+    // that the processor lacks is replaced by the portable one.
     using Kernel = beadcast::Kernel;
-    static constexpr const Kernel (&kernels)[3] = all_kernels;
-    static Kernel best_kernel();
-    static bool supported(Kernel kernel);
-    static const char* name(Kernel kernel) { return kernel_name(kernel); }
+    static Kernel chosen_kernel() { return beadcast::chosen_kernel(KernelFamily::Scanner); }
+    static bool supported(Kernel kernel) { return runs(KernelFamily::Scanner, kernel); }
 
     enum class Stop {
         // Fewer words are left than the next record may need: more of the file may complete it.
@@ -42,11 +40,11 @@ public:
 
     // Reads records from the start of text, which stands at white space or at the start of a word,
     // and appends them to records. `length` bytes of text are given and Padding more readable.
-    static Result scan(const char* text, std::size_t length, RecordColumns& records, Kernel kernel = best_kernel());
+    static Result scan(const char* text, std::size_t length, RecordColumns& records, Kernel kernel = chosen_kernel());
 
     // The type index of the colour word that starts at `word`, as the kernel reads it: the word ends
     // at white space inside `word`'s 16 bytes or is longer; those 16 bytes must be readable.
-    static int colour_type(const char* word, Kernel kernel = best_kernel());
+    static int colour_type(const char* word, Kernel kernel = chosen_kernel());
 };
 
 } // namespace beadcast

@@ -7,8 +7,8 @@
 #include "scene/SceneFormat.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <iostream>
+#include <new>
 #include <string_view>
 
 #include <fcntl.h>
@@ -19,12 +19,13 @@ namespace {
 
 // A scene is a regular file, or a pipe that another program writes a scene into. Anything else
 // that opens is none: a folder, or a device such as /dev/zero, whose reading would never end.
-// Also gives the size of a regular file, 0 for a pipe.
-bool is_scene(int fd, std::size_t& size)
+// Also gives the size of a regular file, 0 for a pipe, and which of the two it is.
+bool is_scene(int fd, std::size_t& size, bool& pipe)
 {
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode)))
         return false;
+    pipe = S_ISFIFO(info.st_mode);
     size = S_ISREG(info.st_mode) && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
     return true;
 }
@@ -83,25 +84,55 @@ SceneReader::SceneReader() : inflater_(RecordScanner::Padding) {}
 
 ReadOutcome SceneReader::read(const std::string& path, Frame& frame)
 {
+    Compression kind;
+    const bool compressed = compression_of(path, kind);
+    return within_memory(path, frame,
+                         [&] { return compressed ? read_compressed(path, kind, frame) : read_plain(path, frame); });
+}
+
+ReadOutcome SceneReader::read(const std::string& path, Compression kind, Frame& frame)
+{
+    return within_memory(path, frame, [&] { return read_compressed(path, kind, frame); });
+}
+
+// Where the memory for a read cannot be had, the memory of the frame's columns and of every buffer
+// kept for the next scene goes back, so that the frames after this one find as much as the run had
+// before it, and the file is read once more: the first read may have taken room for as many beads
+// as the scene before, and this one has fewer. A pipe cannot be read again.
+template <typename Read> ReadOutcome SceneReader::within_memory(const std::string& path, Frame& frame, Read read)
+{
+    for (int attempt = 1;; ++attempt) {
+        read_pipe_ = false;
+        try {
+            return read();
+        } catch (const std::bad_alloc&) {
+            frame = Frame();
+            window_ = FileWindow();
+            inflater_.release();
+            runs_ = {};
+            if (attempt == 2 || read_pipe_) {
+                damage_ = "not enough memory for " + path;
+                return ReadOutcome::NoMemory;
+            }
+        }
+    }
+}
+
+ReadOutcome SceneReader::read_plain(const std::string& path, Frame& frame)
+{
     // The columns keep their length until the records are grouped: the scene before most likely had
     // as many beads, and their memory is then written once, by the records.
     frame.box = {};
     frame.count = {};
-    Compression kind;
-    if (compression_of(path, kind))
-        return read(path, kind, frame);
-    // A pipe's opening waits for its writer and its reads for what the writer writes, for as long
-    // as the writer takes: a stop signal ends those waits. A file is read to its end, so that the
-    // frame under way is finished first.
-    struct stat named {};
-    const bool pipe = ::stat(path.c_str(), &named) == 0 && S_ISFIFO(named.st_mode);
-    const FileDescriptor file(pipe ? Interruptible::open(path.c_str(), O_RDONLY | O_CLOEXEC)
-                                   : ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0)
-        return unread(pipe && errno == EINTR ? ReadOutcome::Stopped : ReadOutcome::NoScene, path, frame);
+    // A pipe's reads wait for what its writer writes, for as long as the writer takes, and for a
+    // writer to come: a stop signal ends those waits. A file is read to its end, so that the frame
+    // under way is finished first.
+    const FileDescriptor file(Interruptible::open(path.c_str()));
     std::size_t size = 0;
-    if (!is_scene(file.get(), size))
+    bool pipe = false;
+    if (file.get() < 0 || !is_scene(file.get(), size, pipe))
         return unread(ReadOutcome::NoScene, path, frame);
+    read_pipe_ = pipe;
     window_.reset(file.get(), pipe);
     // A file whose reading fails on the way gives no frame at all.
     if ((!window_.read_more() && window_.failed()) || !parse(frame, size))
@@ -111,7 +142,7 @@ ReadOutcome SceneReader::read(const std::string& path, Frame& frame)
 
 // Only a regular file is inflated: a pipe or a device under a compressed name is no scene, since
 // it would be read to its end before any of it is used.
-ReadOutcome SceneReader::read(const std::string& path, Compression kind, Frame& frame)
+ReadOutcome SceneReader::read_compressed(const std::string& path, Compression kind, Frame& frame)
 {
     frame.box = {};
     frame.count = {};
@@ -120,8 +151,10 @@ ReadOutcome SceneReader::read(const std::string& path, Compression kind, Frame& 
     if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return unread(ReadOutcome::NoScene, path, frame);
     const Inflation inflation = inflater_.inflate(file.get(), kind);
-    if (inflation == Inflation::ReadFailed)
-        return unread(errno == EINTR ? ReadOutcome::Stopped : ReadOutcome::Failed, path, frame);
+    if (inflation == Inflation::ReadFailed || inflation == Inflation::Stopped)
+        return unread(inflation == Inflation::Stopped ? ReadOutcome::Stopped : ReadOutcome::Failed, path, frame);
+    if (inflation == Inflation::NoMemory)
+        throw std::bad_alloc();
     if (inflation != Inflation::Whole) {
         frame.clear();
         damage_ = path + " " + Inflater::describe(inflation, kind, static_cast<std::size_t>(info.st_size));

@@ -31,10 +31,15 @@ public:
     ReadOutcome read(const std::string& path, Frame& frame);
     // The file at path as kept in `kind`, whatever its name says.
     ReadOutcome read(const std::string& path, Compression kind, Frame& frame);
-    // After a Damaged read: the path and what is wrong with it ("PATH is not a whole gzip stream").
+    // After a Damaged read: the path and what is wrong with it ("PATH is not a whole gzip stream");
+    // after a NoMemory read, for what it lacked memory ("not enough memory for PATH"). A read that
+    // cannot have the memory it needs gives back what the reader and the frame held.
     const std::string& damage() const { return damage_; }
 
 private:
+    ReadOutcome read_plain(const std::string& path, Frame& frame);
+    ReadOutcome read_compressed(const std::string& path, Compression kind, Frame& frame);
+    template <typename Read> ReadOutcome within_memory(const std::string& path, Frame& frame, Read read);
     // Everything after opening: false when a read of the file failed.
     bool parse(Frame& frame, std::size_t size);
     // Lines 1 to 22 into the frame's box; false when no records follow.
@@ -45,6 +50,7 @@ private:
     FileWindow window_; // the file being read, in a buffer kept for the next one
     Inflater inflater_; // a compressed file's text, in a buffer kept for the next one
     std::string damage_;
+    bool read_pipe_ = false; // whether the file being read is a pipe
     // How many beads of each type the last scene read had: the next, most likely the same beads
     // again, has runs as long in the frame's columns, and its records go straight to their places.
     std::array<std::size_t, type_count> runs_{};

@@ -54,6 +54,8 @@ TEST(FrameRules, TheFirstRuleThatAppliesNamesTheSkip)
         {"a failed read", ReadOutcome::Failed, unread, "no scene was read"},
         // What the reader said is wrong with a compressed file.
         {"a damaged file", ReadOutcome::Damaged, unread, "s.pov.gz is not a whole gzip stream"},
+        // And what it said it lacked memory for, given the same way (the words here are the same).
+        {"a read without memory", ReadOutcome::NoMemory, unread, "s.pov.gz is not a whole gzip stream"},
         {"no bead", ReadOutcome::NoBead, frame_of({}), "no bead was read"},
         {"the same beads", ReadOutcome::Read, frame_of(structure), ""},
         {"one bead more", ReadOutcome::Read, frame_of({0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 12}),

@@ -139,7 +139,7 @@ class GroFileKernel : public ::testing::TestWithParam<beadcast::GroFile::Kernel>
 TEST_P(GroFileKernel, EveryBeadLineIsTheOneFprintfGives)
 {
     if (!beadcast::GroFile::supported(GetParam()))
-        GTEST_SKIP() << "the processor lacks the " << beadcast::GroFile::name(GetParam()) << " kernel";
+        GTEST_SKIP() << "the processor lacks the " << beadcast::kernel_name(GetParam()) << " kernel";
     EXPECT_EQ(difference_from_fprintf(frame_of(coordinates_to_check(), 50), GetParam()), "");
 }
 
@@ -148,7 +148,7 @@ TEST_P(GroFileKernel, EveryBeadLineIsTheOneFprintfGives)
 TEST_P(GroFileKernel, EveryLineOfEightColumnFieldsIsTheOneFprintfGives)
 {
     if (!beadcast::GroFile::supported(GetParam()))
-        GTEST_SKIP() << "the processor lacks the " << beadcast::GroFile::name(GetParam()) << " kernel";
+        GTEST_SKIP() << "the processor lacks the " << beadcast::kernel_name(GetParam()) << " kernel";
     std::vector<double> common;
     for (const double value : coordinates_to_check())
         if (takes_eight_columns(value))
@@ -157,9 +157,9 @@ TEST_P(GroFileKernel, EveryLineOfEightColumnFieldsIsTheOneFprintfGives)
     EXPECT_EQ(difference_from_fprintf(frame_of(common, 97), GetParam()), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, GroFileKernel, ::testing::ValuesIn(beadcast::GroFile::kernels),
+INSTANTIATE_TEST_SUITE_P(Kernels, GroFileKernel, ::testing::ValuesIn(beadcast::all_kernels),
                          [](const ::testing::TestParamInfo<beadcast::GroFile::Kernel>& info) {
-                             return std::string(beadcast::GroFile::name(info.param));
+                             return std::string(beadcast::kernel_name(info.param));
                          });
 
 } // namespace

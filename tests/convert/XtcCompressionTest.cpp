@@ -166,23 +166,17 @@ TEST(XtcCompression, WritesTheBytesOfTheUnpatchedLibraryWithEveryLoops)
     }
 }
 
-#if defined(BEADCAST_XDRFILE_LOOPS) && defined(__x86_64__)
-// The library takes the wide loops wherever the processor has what they use, so that the test
-// above holds them to the bytes on every processor that would run them.
-TEST(XtcCompression, RunsTheWideLoopsWhereTheProcessorHasThem)
+#if defined(BEADCAST_XDRFILE_LOOPS)
+// Our xdrfile takes the loops of every kernel that the processor runs, so that the test above holds
+// each of them to the bytes, and those of no other.
+TEST(XtcCompression, TakesTheLoopsOfEachKernelTheProcessorRuns)
 {
-    const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                        __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
-    const bool avx2 = __builtin_cpu_supports("avx2");
-    std::vector<std::string> names;
-    for (const beadcast::test::CompressionLoops& loops : beadcast::test::compression_loops())
-        names.push_back(loops.name);
-    std::vector<std::string> expected = {"portable"};
-    if (avx2)
-        expected.push_back("AVX2");
-    if (avx512)
-        expected.push_back("AVX-512");
-    EXPECT_EQ(names, expected);
+    for (const beadcast::Kernel kernel : beadcast::all_kernels) {
+        SCOPED_TRACE(beadcast::kernel_name(kernel));
+        EXPECT_EQ(beadcast::CompressionLoops::use(kernel),
+                  beadcast::runs(beadcast::KernelFamily::CompressionLoops, kernel));
+    }
+    beadcast::CompressionLoops::use(beadcast::chosen_kernel(beadcast::KernelFamily::CompressionLoops));
 }
 #endif
 

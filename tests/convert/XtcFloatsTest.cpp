@@ -68,10 +68,10 @@ beadcast::Frame scene_like(std::size_t beads, unsigned seed)
 void expect_made_as_defined(const beadcast::Frame& frame)
 {
     const Expected want = expected(frame);
-    for (const XtcFloats::Kernel kernel : XtcFloats::kernels) {
+    for (const XtcFloats::Kernel kernel : beadcast::all_kernels) {
         if (!XtcFloats::supported(kernel))
             continue;
-        SCOPED_TRACE(XtcFloats::name(kernel));
+        SCOPED_TRACE(beadcast::kernel_name(kernel));
         std::vector<float> xyz(5, 1.0f); // what the last frame left
         const XtcFloats::Bounds bounds = XtcFloats::make(frame, xyz, kernel);
         // Bit for bit: the rounding of each double, not-a-numbers included.

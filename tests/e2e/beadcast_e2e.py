@@ -16,6 +16,9 @@ MAKE_SCENES = os.environ.get("BEADCAST_MAKE_SCENES", "beadcast-make-scenes")
 
 BANNER = ("\n------------- Beadcast is running: Which mean your inputs were ok, but let see if its make "
           "sense too  -------------\n")
+# What a run that found no scene says of a folder that holds none.
+NO_SCENE = ("It holds no scene: no file named tarsel.RUN.con.NUMBER000.pov, nor one with .gz or .zst after "
+            "that name\n")
 COLOURS = ["Red}", "Orange}", "Yellow}", "Green}", "Blue}", "BlueViolet}", "Violet}", "Cyan}",
            "Magenta}", "Gray05}", "Gray10}", "Gray15}"]
 ATOM_NAMES = ["C", "O", "N", "C1", "C2", "P"]
@@ -159,6 +162,33 @@ def gmx_whole_frames(report):
     return int(match.group(1)) if match else 0
 
 
+def first_difference(got, want):
+    """Where two texts (both str or both bytes) first differ, as a few lines that name the line (from
+    1) and the byte, with both forms of it; None when they are the same. Fast on any size, where
+    unittest's diff of two large texts that differ throughout can take minutes."""
+    if got == want:
+        return None
+    low, high = 0, min(len(got), len(want))
+    while low < high:  # the longest common start, by halves: each comparison runs in C
+        middle = (low + high + 1) // 2
+        if got[:middle] == want[:middle]:
+            low = middle
+        else:
+            high = middle - 1
+    newline = "\n" if isinstance(want, str) else b"\n"
+    start = want.rfind(newline, 0, low) + 1
+
+    def line_at(text):
+        end = text.find(newline, start)
+        return text[start:] if end < 0 else text[start:end + 1]
+
+    def shown(line):
+        return repr(line[:300]) + (" ..." if len(line) > 300 else "")
+
+    return ("line %d (byte %d) is the first that differs, of %d bytes (%d expected)\n  got:      %s\n  expected: %s"
+            % (want.count(newline, 0, low) + 1, low, len(got), len(want), shown(line_at(got)), shown(line_at(want))))
+
+
 class Case(unittest.TestCase):
     """A test case with its own temporary folder as the working directory of the runs."""
 
@@ -187,8 +217,33 @@ class Case(unittest.TestCase):
         self.assertEqual(len(frames), 2)
         for step, frame in enumerate(good):
             self.assertFrameMatches(frames[step], step, float(frame), self.path(scene_name(1, frame)))
-        with open(self.path("out.gro")) as gro:
-            self.assertEqual(gro.read(), expected_gro(*read_scene(self.path(scene_name(1, good[0])))))
+        self.assertStructureOf(self.path("out.gro"), self.path(scene_name(1, good[0])))
+
+    def assertSameLines(self, got, want, what):
+        """got is want, byte for byte; else the failure names `what` and the first line that differs."""
+        difference = first_difference(got, want)
+        if difference:
+            self.fail("%s: %s" % (what, difference))
+
+    def assertSameFiles(self, got, want):
+        """The same files, each byte for byte: {name: bytes}, or {name: (kind, bytes)} as read_folder
+        gives them; a failure names the first file and line that differ."""
+        self.assertEqual(sorted(got), sorted(want))
+        for name, wanted in want.items():
+            had = got[name]
+            if isinstance(wanted, tuple):
+                self.assertEqual(had[0], wanted[0], name)
+                had, wanted = had[1], wanted[1]
+            if isinstance(wanted, (bytes, str)) and type(had) is type(wanted):
+                self.assertSameLines(had, wanted, name)
+            else:
+                self.assertEqual(had, wanted, name)
+
+    def assertStructureOf(self, gro, scene):
+        """The structure file `gro` is the one the scene `scene` gives, byte for byte."""
+        with open(gro, "rb") as handle:
+            got = handle.read().decode("latin-1")
+        self.assertSameLines(got, expected_gro(*read_scene(scene)), gro)
 
     def progress(self, frames):
         """The two progress lines of each (frame, input name)."""

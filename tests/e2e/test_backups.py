@@ -97,7 +97,7 @@ class Backups(BackupCase):
             handle.write(scene)
         out, errors = process.communicate(timeout=60)
         self.assertEqual((process.returncode, errors), (0, b""))
-        self.assertEqual(self.outputs()["out.xtc"], self.clean()[1]["out.xtc"])
+        self.assertSameLines(self.outputs()["out.xtc"][1], self.clean()[1]["out.xtc"][1], "out.xtc")
 
     def test_outputs_in_another_folder_keep_their_backups_there(self):
         os.mkdir(os.path.join(self.work, "results"))
@@ -122,23 +122,39 @@ class Backups(BackupCase):
         def limit(size):
             return lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
 
+        def reversed_range(first, last):
+            return BANNER + "No frame to convert: the first frame %s comes after the last frame %s\n" % (first, last)
+
         cases = [
-            # label, run, the end of what it says
-            ("no scene found", dict(run_id=2), "Frame 3 skipped: no scene was read\nConverted 0 of 3 frames\n"),
-            ("a reversed range", dict(first=3, last=1), "No frame to convert: the first frame 3 comes after the last "
-             "frame 1\n"),
+            # label, run, the end of what it says ({base}: the outputs' base name), or all of it
+            ("no scene found", dict(run_id=2), "Frame 3 skipped: no scene was read\nConverted 0 of 3 frames\n"
+             "No scene was found in %s\nIt holds one series of scenes:\n"
+             "  run 1: 3 scenes, frames 1 to 3 with jump 1, tarsel.1.con.1000.pov to tarsel.1.con.3000.pov\n"
+             "    convert it with: %s -o {base} -id 1 -b 1 -e 3 -j 1\n" % (os.path.realpath(self.work), BEADCAST)),
+            ("a reversed range", dict(first=3, last=1), reversed_range(3, 1)),
+            # -b and -e as the run takes them: a word that is no number as 0, a number beyond the
+            # int range as the largest int.
+            ("a reversed range from a word", dict(first="x5", last=-3), reversed_range(0, -3)),
+            ("a reversed range from beyond the int range", dict(first="99999999999", last=7),
+             reversed_range(2147483647, 7)),
             ("the first trajectory frame does not fit the disk", dict(preexec_fn=limit(100)),
-             "Error: writing out.xtc failed; the unfinished file was removed and no output was changed\n"),
+             "Error: writing {base}.xtc failed; the unfinished file was removed and no output was changed\n"),
             ("the structure file does not fit the disk", dict(preexec_fn=limit(gro_size // 2)),
-             "Error: writing out.gro failed; the unfinished file was removed and no output was changed\n"),
+             "Error: writing {base}.gro failed; the unfinished file was removed and no output was changed\n"),
         ]
         for label, how, says in cases:
-            with self.subTest(label):
-                out, status = self.convert(**how)
-                self.assertTrue(out.endswith(says), out[-400:])
-                self.assertNotIn("Backed up", out)
-                self.assertEqual(status, 1)
-                self.assertEqual(self.outputs(), before)
+            # Over the earlier outputs, and beside them under a name that has none.
+            for base in ("out", "none"):
+                with self.subTest(label, base=base):
+                    out, status = self.convert(base=base, **how)
+                    says_base = says.replace("{base}", base)
+                    if says_base.startswith(BANNER):
+                        self.assertEqual(out, says_base)
+                    else:
+                        self.assertTrue(out.startswith(BANNER) and out.endswith(says_base), out[-400:])
+                    self.assertNotIn("Backed up", out)
+                    self.assertEqual(status, 1)
+                    self.assertEqual(self.outputs(), before)
 
 
 class MaxBackup(BackupCase):

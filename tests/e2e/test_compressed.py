@@ -11,8 +11,7 @@ import time
 import unittest
 import zlib
 
-from beadcast_e2e import (BANNER, BEADCAST, Case, expected_gro, make_scenes, read_scene, read_xtc, run,
-                          scene_name)
+from beadcast_e2e import (BANNER, BEADCAST, Case, make_scenes, read_xtc, run, scene_name)
 
 ENDS_WITHIN = 120
 GIB = 1 << 30
@@ -127,7 +126,7 @@ class MixedSeries(CompressedCase):
         self.assertEqual(out, BANNER + self.progress(names))
         for extension in (".gro", ".xtc"):
             with open(self.path("plain" + extension), "rb") as a, open(self.path("mixed" + extension), "rb") as b:
-                self.assertEqual(a.read(), b.read(), extension)
+                self.assertSameLines(b.read(), a.read(), extension)
         # The plain scenes themselves, read independently, against what MDAnalysis reads back.
         for frame, text in texts.items():
             with open(self.scene(frame), "wb") as handle:
@@ -154,7 +153,7 @@ class MixedSeries(CompressedCase):
                 for extension in (".gro", ".xtc"):
                     with open(self.path("plain" + extension), "rb") as a:
                         with open(os.path.join(folder, "packed" + extension), "rb") as b:
-                            self.assertEqual(a.read(), b.read(), extension)
+                            self.assertSameLines(b.read(), a.read(), extension)
 
 
 class CompressedLookup(CompressedCase):
@@ -195,8 +194,7 @@ class CompressedLookup(CompressedCase):
                 self.assertEqual(status, 0)
                 with open(os.path.join(folder, "scene.pov"), "wb") as handle:
                     handle.write(scene)
-                with open(os.path.join(folder, "out.gro")) as gro:
-                    self.assertEqual(gro.read(), expected_gro(*read_scene(os.path.join(folder, "scene.pov"))))
+                self.assertStructureOf(os.path.join(folder, "out.gro"), os.path.join(folder, "scene.pov"))
 
     def test_compressed_name_that_is_no_file_is_not_read(self):
         text = self.plain(2)
@@ -335,7 +333,7 @@ class BadCompressedScenes(CompressedCase):
                 for extension in (".gro", ".xtc"):
                     with open(self.path("blank" + extension), "rb") as a:
                         with open(self.path("packed" + extension), "rb") as b:
-                            self.assertEqual(a.read(), b.read(), extension)
+                            self.assertSameLines(b.read(), a.read(), extension)
 
 
 if __name__ == "__main__":

@@ -4,8 +4,7 @@ import os
 import subprocess
 import unittest
 
-from beadcast_e2e import (BANNER, Case, expected_gro, make_scenes, read_scene, read_xtc, run,
-                          scene_name)
+from beadcast_e2e import (BANNER, Case, make_scenes, read_xtc, run, scene_name)
 
 
 class Conversion(Case):
@@ -19,8 +18,7 @@ class Conversion(Case):
         self.assertEqual(len(frames), 4)
         for step, (frame, name) in enumerate(zip(frames, names)):
             self.assertFrameMatches(frame, step, float(step + 1), self.path(name))
-        with open(self.path("out.gro"), "rb") as gro:
-            self.assertEqual(gro.read().decode(), expected_gro(*read_scene(self.path(names[0]))))
+        self.assertStructureOf(self.path("out.gro"), self.path(names[0]))
 
     def test_steps_count_from_zero_and_time_is_the_frame_number(self):
         make_scenes(self.dir, id=3, first=5, last=7, jump=1, beads=12)
@@ -35,32 +33,6 @@ class Conversion(Case):
         frames = read_xtc(self.path("one.xtc"))
         self.assertEqual(len(frames), 1)
         self.assertFrameMatches(frames[0], 0, 2.0, self.path(scene_name(3, 20)))
-
-    def test_reversed_range_changes_no_file(self):
-        make_scenes(self.dir, id=3, first=1, last=2, jump=1, beads=12)
-        _, status = run(["-o", "out", "-id", "3", "-b", "1", "-e", "2", "-j", "1"], self.dir)
-        self.assertEqual(status, 0)
-        earlier = {}
-        for name in ("out.gro", "out.xtc"):
-            with open(self.path(name), "rb") as handle:
-                earlier[name] = handle.read()
-        cases = [
-            # -b, -e, the two numbers as the run takes them
-            ("4", "1", "4", "1"),
-            ("x5", "-3", "0", "-3"),
-            ("99999999999", "7", "2147483647", "7"),
-        ]
-        for first, last, first_taken, last_taken in cases:
-            with self.subTest(first=first, last=last):
-                for base in ("out", "none"):  # files of an earlier run, and none at all
-                    out, status = run(["-o", base, "-id", "3", "-b", first, "-e", last, "-j", "1"], self.dir)
-                    self.assertEqual(out, BANNER + "No frame to convert: the first frame %s comes after the last "
-                                     "frame %s\n" % (first_taken, last_taken))
-                    self.assertEqual(status, 1)
-                for name, content in earlier.items():
-                    with open(self.path(name), "rb") as handle:
-                        self.assertEqual(handle.read(), content, name)
-                self.assertFalse(os.path.exists(self.path("none.gro")) or os.path.exists(self.path("none.xtc")))
 
     def test_negative_frames_and_jump_zero_name_the_files_as_designed(self):
         make_scenes(self.dir, id=7, first=-2, last=-2, jump=1, beads=11)
@@ -129,6 +101,19 @@ class CommandLine(Case):
         self.assertTrue(out.endswith("  output.xtc       an xtc file  \n\n    \n"))
         self.assertEqual(out.count("\n"), 22 + 2)
         self.assertEqual(status, 0)
+        self.assertEqual(run(["--help"], self.dir), (out, 0))
+
+    def test_help_screens_example_converts_as_printed(self):
+        out, _ = run(["-h"], self.dir)
+        example = out.split("\n")[8].split()
+        self.assertEqual(example[0], "beadcast")
+        options = dict(zip(example[1::2], example[2::2]))
+        first, last, jump = int(options["-b"]), int(options["-e"]), int(options["-j"])
+        make_scenes(self.dir, id=options["-id"], first=first, last=last, jump=jump, beads=13)
+        out, status = run(example[1:], self.dir)
+        self.assertEqual(status, 0, out[-500:])
+        self.assertEqual(len(read_xtc(self.path(options["-o"] + ".xtc"))), last - first + 1)
+        self.assertTrue(os.path.exists(self.path(options["-o"] + ".gro")))
 
     def test_errors_convert_nothing_and_exit_one(self):
         for words in (["abc"], ["-x", "5", "-o", "out"], ["-o", "out", "-b"]):

@@ -92,7 +92,7 @@ class FarApartBeads(Case):
                     subprocess.run([UNPATCHED_FLOOR, self.path("unpatched.xtc"), "1", scene], check=True,
                                    stdout=subprocess.DEVNULL)
                     with open(self.path("unpatched.xtc"), "rb") as handle:
-                        self.assertEqual(written, handle.read())
+                        self.assertSameLines(written, handle.read(), "unpatched.xtc")
                 for name_written in ("far.xtc", "far.gro", "unpatched.xtc", os.path.basename(scene)):
                     if os.path.exists(self.path(name_written)):
                         os.remove(self.path(name_written))

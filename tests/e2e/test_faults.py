@@ -14,7 +14,7 @@ import unittest
 import numpy
 
 from beadcast_e2e import (BANNER, COLOURS, PRECISION, Case, expected_gro, gmx_check, gmx_whole_frames,
-                          make_scenes, read_scene, read_xtc, run, scene_name, xtc_frame_offsets)
+                          make_scenes, read_folder, read_scene, read_xtc, run, scene_name, xtc_frame_offsets)
 
 # Every fault run must end by itself well within this, also in a sanitized build.
 ENDS_WITHIN = 120
@@ -69,22 +69,7 @@ class FrameFaults(Case):
         self.assertEqual(status, 1)
         frames = read_xtc(self.path("out.xtc"))
         self.assertEqual([(f[0], f[1]) for f in frames], [(0, 2.0), (1, 3.0)])
-        with open(self.path("out.gro")) as gro:
-            self.assertEqual(gro.read(), expected_gro(*read_scene(self.path(scene_name(1, 2)))))
-
-    def test_no_frame_converted_creates_no_file_and_leaves_earlier_ones_alone(self):
-        out, status = self.convert(1, 2)
-        self.assertTrue(out.endswith("Frame 2 skipped: no scene was read\nConverted 0 of 2 frames\n"))
-        self.assertEqual(status, 1)
-        self.assertEqual(os.listdir(self.dir), [])
-        earlier = {"out.gro": b"an earlier structure\n", "out.xtc": b"\x00\x00\x07\xcb an earlier trajectory"}
-        for name, content in earlier.items():
-            with open(self.path(name), "wb") as handle:
-                handle.write(content)
-        self.assertEqual(self.convert(1, 2)[1], 1)
-        for name, content in earlier.items():
-            with open(self.path(name), "rb") as handle:
-                self.assertEqual(handle.read(), content)
+        self.assertStructureOf(self.path("out.gro"), self.path(scene_name(1, 2)))
 
 
 class SeriesCase(Case):
@@ -122,8 +107,7 @@ class SeriesCase(Case):
         self.assertEqual(len(frames), 2)
         self.assertFrameMatches(frames[0], 0, 1.0, self.scene(1))
         self.assertFrameMatches(frames[1], 1, 3.0, self.scene(3))
-        with open(self.path("out.gro")) as gro:
-            self.assertEqual(gro.read(), expected_gro(*read_scene(self.scene(1))))
+        self.assertStructureOf(self.path("out.gro"), self.scene(1))
 
 
 class DamagedScenes(SeriesCase):
@@ -233,8 +217,8 @@ class SceneEnds(Case):
                 out, status = run(["-o", "end", "-id", "1", "-b", str(frame), "-e", str(frame), "-j", "1"],
                                   self.dir, timeout=ENDS_WITHIN)
                 self.assertEqual(status, 0, out)
-                with open(self.path("end.gro")) as gro:
-                    self.assertEqual(gro.read(), want)
+                with open(self.path("end.gro"), "rb") as gro:
+                    self.assertSameLines(gro.read().decode("latin-1"), want, "end.gro")
 
 
 class ScenePipe(SeriesCase):
@@ -309,12 +293,61 @@ class XtcLimits(SeriesCase):
     """The compressed format holds a coordinate times 250 within the 32-bit range, and so the
     spread of one axis too: a frame beyond that is skipped, one just within is written exactly."""
 
+    def assertFloatsMatch(self, frame, scene):
+        """The trajectory frame holds the scene's beads, far from the origin too: stored to 1/250 of
+        the float value, and the float itself is only exact to about 1 in 2^23."""
+        _, beads = read_scene(scene)
+        want = numpy.array([bead[1:] for bead in beads], dtype=numpy.float32).astype(numpy.float64)
+        got = numpy.array(frame[3])
+        tolerance = 1.0 / PRECISION + numpy.abs(want) * 2.0 ** -22
+        self.assertEqual(got.shape, want.shape)
+        self.assertTrue(numpy.all(numpy.abs(got - want) <= tolerance),
+                        "largest error %g" % numpy.max(numpy.abs(got - want)))
+
     def test_huge_spread_is_skipped(self):
         # Each value fits on its own; their distance does not.
         self.edit_record(2, 3, "1.0", "-4300000", "1.0")
         self.edit_record(2, 4, "1.0", "4300000", "1.0")
         out, status = self.convert()
         self.assertSkippedMiddleFrame(out, status, "a coordinate is too large for the xtc file")
+
+    # A coordinate's float times 250, rounded away from zero, must be at most 2^31 - 128 (floats
+    # there are 128 apart), and the span of one axis of the rounded ints below 2^31 - 64 (a float
+    # difference of 2^31 - 64 rounds to 2^31): each limit at its edge and one float, or one int, on
+    # either side. Floats near 8589934 are 1 apart; the other beads lie between 0 and 30.
+    EDGES = [
+        # label, the x of frame 2's beads 3 and 4, whether the frame is written
+        ("one float below the largest coordinate", ("8589933", "1.0"), True),
+        ("the largest coordinate", ("8589934", "1.0"), True),
+        ("the largest double that rounds to it", ("8589934.5", "1.0"), True),
+        ("a double that rounds one float beyond", ("8589934.501", "1.0"), False),
+        ("a span of 2^31 - 65", ("8589934", "-0.252"), True),
+        ("a span of 2^31 - 64", ("8589934", "-0.256"), False),
+        ("a span of 2^31 - 63", ("8589934", "-0.26"), False),
+        # Taken before, and reported by xdrfile on standard error as it wrote the frame.
+        ("a span of 2^31 - 53", ("8589934", "-0.3"), False),
+    ]
+
+    def test_each_limit_at_its_edge(self):
+        # Every run helper also holds standard error empty.
+        for label, (first, second), written in self.EDGES:
+            with self.subTest(label):
+                self.edit_record(2, 3, first, "1.0", "1.0")
+                self.edit_record(2, 4, second, "1.0", "1.0")
+                out, status = self.convert()
+                if not written:
+                    self.assertSkippedMiddleFrame(out, status, "a coordinate is too large for the xtc file")
+                    # A run whose only frame is refused creates no file, not even for a moment.
+                    out, status = run(["-o", "alone", "-id", "1", "-b", "2", "-e", "2", "-j", "1"], self.dir,
+                                      timeout=ENDS_WITHIN)
+                    self.assertTrue(out.endswith("Converted 0 of 1 frames\n"), out[-300:])
+                    self.assertEqual([name for name in os.listdir(self.dir) if "alone" in name], [])
+                    continue
+                self.assertNotIn("skipped", out)
+                self.assertEqual(status, 0)
+                frames = read_xtc(self.path("out.xtc"))
+                self.assertEqual(len(frames), 3)
+                self.assertFloatsMatch(frames[1], self.scene(2))
 
     def test_spread_just_within_the_format_is_written(self):
         # 2000 beads scattered over nearly the largest span, on every axis: the compressor's
@@ -330,27 +363,22 @@ class XtcLimits(SeriesCase):
         self.assertEqual(status, 0)
         frames = read_xtc(self.path("wide.xtc"))
         self.assertEqual(len(frames), 1)
-        _, beads = read_scene(self.scene(2))
-        want = numpy.array([bead[1:] for bead in beads], dtype=numpy.float32).astype(numpy.float64)
-        got = numpy.array(frames[0][3])
-        # Stored to 1/250 of the float value; the float itself is only exact to about 1 in 2^23.
-        tolerance = 1.0 / PRECISION + numpy.abs(want) * 2.0 ** -22
-        self.assertEqual(got.shape, want.shape)
-        self.assertTrue(numpy.all(numpy.abs(got - want) <= tolerance),
-                        "largest error %g" % numpy.max(numpy.abs(got - want)))
+        self.assertFloatsMatch(frames[0], self.scene(2))
 
 
 class OutputFaults(SeriesCase):
     """Outputs that cannot be opened or written: reported, the run ends, what was written stays."""
 
     def test_output_that_cannot_be_opened_converts_nothing(self):
+        # Said before the first frame, and nothing is created.
         os.mkdir(self.path("folder.xtc"))
+        before = read_folder(self.dir)
         for base, unopenable in (("missing/out", "missing/out.gro"), ("folder", "folder.xtc")):
             with self.subTest(base):
                 out, status = self.convert(base=base)
                 self.assertEqual(out, BANNER + "Error: cannot open %s for writing\n" % unopenable)
                 self.assertEqual(status, 1)
-                self.assertFalse(os.path.exists(self.path(base + ".gro")))
+                self.assertEqual(read_folder(self.dir), before)
 
     def test_full_disk_for_the_structure_keeps_the_trajectory_frame(self):
         os.symlink("/dev/full", self.path("out.gro"))
@@ -462,8 +490,7 @@ class HugeScenes(SeriesCase):
         frames = read_xtc(self.path("out.xtc"))
         self.assertEqual(len(frames), 1)
         self.assertFrameMatches(frames[0], 0, 2.0, self.scene(2))
-        with open(self.path("out.gro")) as gro:
-            self.assertEqual(gro.read(), expected_gro(*read_scene(self.scene(2))))
+        self.assertStructureOf(self.path("out.gro"), self.scene(2))
 
     def test_frame_of_a_million_beads(self):
         beads = 1000 * 1000

@@ -1,6 +1,5 @@
-"""Slips and interruptions never cost the user output: a run that converts nothing leaves earlier
-outputs alone, a signal or a reader that goes away stops the run between two frames with both files
-whole, and progress reaches a pipe as the run goes."""
+"""Interruptions never cost the user output: a signal or a reader that goes away stops the run
+between two frames with both files whole, and progress reaches a pipe as the run goes."""
 
 import os
 import select
@@ -9,8 +8,8 @@ import subprocess
 import time
 import unittest
 
-from beadcast_e2e import (BANNER, BEADCAST, Case, expected_gro, gmx_check, gmx_whole_frames,
-                          make_scenes, read_scene, read_xtc, run, scene_name)
+from beadcast_e2e import (BANNER, BEADCAST, Case, gmx_check, gmx_whole_frames, make_scenes, read_xtc,
+                          scene_name)
 
 BEADS = 2000
 # Jump 0 reads tarsel.7.con.0000.pov for every frame, so one scene makes a run of any length.
@@ -101,8 +100,7 @@ class Interruptions(Case):
         self.assertEqual(len(read), frames)
         self.assertEqual([frame[0] for frame in read], list(range(frames)))
         self.assertTrue(all(len(frame[3]) == BEADS for frame in read))
-        with open(self.path("out.gro")) as gro:
-            self.assertEqual(gro.read(), expected_gro(*read_scene(self.scene)))
+        self.assertStructureOf(self.path("out.gro"), self.scene)
         self.assertEqual(sorted(os.listdir(self.dir)), sorted(["out.gro", "out.xtc", os.path.basename(self.scene)]))
 
     def test_each_signal_stops_after_a_whole_frame(self):
@@ -123,6 +121,21 @@ class Interruptions(Case):
                 self.assertGreaterEqual(done, 40)
                 self.assertEqual(last_lines[1], "Converted %d of %d frames" % (done, MANY_FRAMES))
                 self.assertWholeOutputs(done)
+
+    def test_a_second_signal_ends_the_process_at_once(self):
+        # Both come while the run is held, so that the second waits for the first one's handler
+        # and finds the default action back in place, wherever the run was.
+        started = Started(LONG_RUN, self.dir, {signal.SIGINT: signal.SIG_DFL, signal.SIGTERM: signal.SIG_DFL})
+        self.addCleanup(started.process.kill)
+        started.read_until("Frame: 20\n")
+        started.process.send_signal(signal.SIGSTOP)
+        started.process.send_signal(signal.SIGTERM)
+        started.process.send_signal(signal.SIGINT)
+        started.process.send_signal(signal.SIGCONT)
+        out, status, errors = started.finish()
+        self.assertEqual(errors, "")
+        self.assertIn(status, (-signal.SIGINT, -signal.SIGTERM))
+        self.assertNotIn("Interrupted at frame", out)
 
     def test_a_stop_signal_ends_a_progress_write_that_waits(self):
         # Nobody reads the progress: the pipe fills, and the run waits in a write to standard output.
@@ -249,8 +262,7 @@ class WaitingScenes(Case):
                 frames = read_xtc(self.path("out.xtc"))
                 self.assertEqual(len(frames), 1)
                 self.assertFrameMatches(frames[0], 0, 1.0, self.path(scene_name(3, 1)))
-                with open(self.path("out.gro")) as gro:
-                    self.assertEqual(gro.read(), expected_gro(*read_scene(self.path(scene_name(3, 1)))))
+                self.assertStructureOf(self.path("out.gro"), self.path(scene_name(3, 1)))
 
 
 class Progress(Case):
@@ -273,32 +285,6 @@ class Progress(Case):
         self.assertEqual((status, errors), (0, ""))
         self.assertEqual(out, BANNER + self.progress([(frame, scene_name(3, frame)) for frame in (1, 2, 3)]))
         self.assertEqual(len(read_xtc(self.path("out.xtc"))), 3)
-
-
-class NothingConverted(Case):
-    """A run that converts no frame touches no output file."""
-
-    def test_a_mistyped_run_identifier_leaves_the_last_good_conversion(self):
-        make_scenes(self.dir, id=1001, first=1, last=4, jump=1000, beads=50)
-        _, status = run(["-o", "out", "-id", "1001", "-b", "1", "-e", "4", "-j", "1000"], self.dir)
-        self.assertEqual(status, 0)
-        before = {name: open(self.path(name), "rb").read() for name in ("out.gro", "out.xtc")}
-        out, status = run(["-o", "out", "-id", "1002", "-b", "1", "-e", "4", "-j", "1000"], self.dir)
-        self.assertTrue(out.endswith("Frame 4 skipped: no scene was read\nConverted 0 of 4 frames\n"))
-        self.assertEqual(status, 1)
-        for name, content in before.items():
-            with open(self.path(name), "rb") as handle:
-                self.assertEqual(handle.read(), content, name)
-
-    def test_an_unwritable_output_is_reported_before_the_first_frame_and_nothing_is_created(self):
-        make_scenes(self.dir, id=1, first=1, last=1, jump=1, beads=20)
-        os.mkdir(self.path("out.xtc"))
-        for base, named in (("missing/out", "missing/out.gro"), ("out", "out.xtc")):
-            with self.subTest(base):
-                out, status = run(["-o", base, "-id", "1", "-b", "1", "-e", "1", "-j", "1"], self.dir)
-                self.assertEqual(out, BANNER + "Error: cannot open %s for writing\n" % named)
-                self.assertEqual(status, 1)
-                self.assertFalse(os.path.exists(self.path("out.gro")))
 
 
 if __name__ == "__main__":

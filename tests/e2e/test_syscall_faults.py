@@ -17,6 +17,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 from beadcast_e2e import BEADCAST, Case, environment, make_scenes, read_folder, run
@@ -52,6 +53,8 @@ FAULTS = [
     ("rename", "EIO", False, None, None),
     ("renameat", "EIO", False, None, None),
     ("renameat2", "EIO", False, None, None),
+    # From the N-th on: the putting back of the earlier outputs fails too.
+    ("renameat2", "EIO", True, None, None),
     ("rename", "EIO", True, ("renameat2", "EIO", False), None),
     ("lseek", "EIO", False, None, None),
     ("newfstatat", "EIO", False, None, None),
@@ -59,12 +62,13 @@ FAULTS = [
     # Room set aside beforehand is a hint: where the file system refuses it, the writes find theirs.
     ("fallocate", "ENOSPC", False, None, None),
     ("fallocate", "EOPNOTSUPP", False, None, None),
-    ("truncate", "EIO", False, ("write", "ENOSPC", False), None),
+    ("ftruncate", "EIO", False, ("write", "ENOSPC", False), None),
     ("unlink", "EIO", False, ("write", "ENOSPC", False), None),
     ("unlinkat", "EIO", False, ("write", "ENOSPC", False), None),
     ("write", "ENOSPC", True, None, "-1"),
     ("rename", "EIO", False, None, "-1"),
     ("renameat2", "EIO", False, None, "-1"),
+    ("renameat2", "EIO", True, None, "-1"),
     ("rename", "EIO", True, ("renameat2", "EIO", False), "-1"),
     ("unlink", "EIO", False, None, "-1"),
 ]
@@ -359,6 +363,128 @@ class SystemCallFaults(Case):
                                                               out[-600:], errors[-600:]))
         self.assertFalse(failures, "\n\n".join(failures[:20]) + "\n\n" + table_text(results))
 
+
+# The numbers of the calls that rename on this machine, as /proc/PID/syscall names the call a
+# process is in.
+RENAMES = {"x86_64": {"rename": 82, "renameat": 264, "renameat2": 316},
+           "aarch64": {"renameat": 38, "renameat2": 276}}.get(os.uname().machine)
+# How long the rename that puts the new structure file in place is held back, in microseconds: time
+# enough to see the run wait there and to make a file under its name.
+HELD_BACK = 2000000
+
+
+def traced_child(tracer, seconds=30):
+    """The process id of beadcast as strace (the process `tracer`) runs it: strace's first children
+    may be the short ones with which it tries what the system's ptrace can do."""
+    start = time.monotonic()
+    while time.monotonic() - start < seconds:
+        with open("/proc/%d/task/%d/children" % (tracer.pid, tracer.pid)) as handle:
+            children = handle.read().split()
+        for child in children:
+            try:
+                with open("/proc/%s/cmdline" % child, "rb") as handle:
+                    if handle.read().split(b"\0")[0] == os.fsencode(BEADCAST):
+                        return int(child)
+            except FileNotFoundError:
+                pass
+        time.sleep(0.005)
+    raise AssertionError("strace started no beadcast within %d s" % seconds)
+
+
+def wait_in_call(pid, call, seconds=30):
+    """Waits until the process stands stopped at the entry of system call number `call` (state t
+    in /proc, three times in a row), as while strace holds the call back."""
+    start = time.monotonic()
+    seen = 0
+    while seen < 3:
+        if time.monotonic() - start > seconds:
+            raise AssertionError("the run did not wait in system call %d within %d s" % (call, seconds))
+        with open("/proc/%d/stat" % pid) as stat:
+            state = stat.read().rsplit(")", 1)[1].split()[0]
+        with open("/proc/%d/syscall" % pid) as handle:
+            number = handle.read().split()[0]
+        seen = seen + 1 if state == "t" and number == str(call) else 0
+        time.sleep(0.02)
+
+
+@unittest.skipIf(os.environ.get("BEADCAST_SANITIZED"), "the sanitizers' leak checker cannot run under ptrace")
+@unittest.skipIf(RENAMES is None, "the numbers of the renaming calls on this processor are not known here")
+class FilesMadeMeanwhile(Case):
+    """A file that another program makes under an output's name while the run puts its outputs in
+    place, after the earlier ones are moved aside and before the new ones are renamed, is never
+    replaced: not by the new output, nor by the earlier one put back. The run fails and says where
+    the earlier output stays."""
+
+    def setUp(self):
+        super().setUp()
+        self.reference = Reference(self.dir)
+
+    def placing_of_the_structure(self, maxbackup, earlier):
+        """The call that puts the new structure file in place, whichever of RENAMES the program
+        makes, and its N among the calls of its name, as strace counts."""
+        folder = self.path("traced")
+        self.lay_out(folder, earlier)
+        log = self.path("traced.log")
+        subprocess.run([STRACE, "-qq", "-o", log, "-e", "trace=" + ",".join(RENAMES), BEADCAST] + WORDS, cwd=folder,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True, timeout=ENDS_WITHIN,
+                       env=variables(maxbackup))
+        shutil.rmtree(folder)
+        with open(log) as handle:
+            calls = handle.read()
+        counts = {call: 0 for call in RENAMES}
+        placing = re.compile(r'(\w+)\((?:AT_FDCWD, )?"\.out\.gro\.[^"]+", (?:AT_FDCWD, )?"out\.gro"[,)]')
+        for line in calls.splitlines():
+            call = line.split("(")[0]
+            if call in counts:
+                counts[call] += 1
+                if placing.match(line):
+                    return call, counts[call]
+        raise AssertionError("no rename puts out.gro in place:\n" + calls)
+
+    def lay_out(self, folder, earlier):
+        if earlier:
+            return self.reference.lay_out(folder)
+        shutil.copytree(self.reference.scenes, folder)
+        return read_folder(folder)
+
+    def test_a_file_made_under_an_output_name_is_kept(self):
+        meanwhile = ("file", b"made meanwhile\n")
+        gro = OUTPUTS[0]
+        cases = [
+            # label, GMX_MAXBACKUP, earlier outputs there, what the run says after it cannot put the
+            # new structure file in place (a regular expression; the group: where the earlier stays)
+            ("an empty folder", None, False, r"; no output was changed\n"),
+            ("over an earlier run, with backups", None, True,
+             r"\nError: the earlier out\.gro could not be put back and stays as (#out\.gro\.1#)\n"),
+            ("over an earlier run, without backups", "-1", True,
+             r"\nError: the earlier out\.gro could not be put back and stays as (\.out\.gro\.[A-Za-z0-9]{6})\n"),
+        ]
+        for label, maxbackup, earlier, says in cases:
+            with self.subTest(label):
+                call, nth = self.placing_of_the_structure(maxbackup, earlier)
+                folder = self.path(re.sub(r"\W+", "-", label))
+                before = self.lay_out(folder, earlier)
+                tracer = subprocess.Popen(
+                    [STRACE, "-qq", "-o", "/dev/null", "-e", "trace=" + call,
+                     "-e", "inject=%s:delay_enter=%d:when=%d" % (call, HELD_BACK, nth), BEADCAST] + WORDS,
+                    cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                    env=variables(maxbackup))
+                self.addCleanup(tracer.kill)
+                wait_in_call(traced_child(tracer), RENAMES[call])
+                with open(os.path.join(folder, gro), "xb") as handle:
+                    handle.write(meanwhile[1])
+                out, errors = tracer.communicate(timeout=ENDS_WITHIN)
+                out = out.decode("latin-1")
+                self.assertEqual((tracer.returncode, errors), (1, b""), out[-600:])
+                told = re.search(r"Error: cannot put the new out\.gro in place%s$" % says, out)
+                self.assertTrue(told, out[-600:])
+                # The earlier trajectory back in place, the earlier structure file where the run
+                # says, and the one made meanwhile under its name.
+                want = {name: entry for name, entry in before.items() if name != gro}
+                if earlier:
+                    want[told.group(1)] = before[gro]
+                want[gro] = meanwhile
+                self.assertEqual(read_folder(folder), want)
 
 if __name__ == "__main__":
     if sys.argv[1:] == ["--table"]:

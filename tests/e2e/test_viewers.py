@@ -7,6 +7,7 @@ import glob
 import json
 import os
 import re
+import resource
 import shutil
 import signal
 import subprocess
@@ -16,8 +17,8 @@ import urllib.request
 from unittest import mock
 
 import beadcast_e2e
-from beadcast_e2e import (BANNER, COLOURS, MAKE_SCENES, Case, expected_gro, make_scenes, read_scene,
-                          read_xtc, run, scene_name)
+from beadcast_e2e import (BANNER, COLOURS, MAKE_SCENES, Case, make_scenes, read_scene, read_xtc, run,
+                          scene_name)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -339,9 +340,9 @@ class SceneGenerator(Case):
         self.assertEqual((status, errors), (0, ""))
         listed = re.findall(r"^  (--[a-z]+)\b", out, re.M)
         self.assertEqual(len(listed), len(out.splitlines()) - 1, "one line each, after the usage line")
-        with open(os.path.join(SOURCE, "README.md")) as handle:
-            readme = handle.read()
-        named = re.search(r"beadcast-make-scenes` writes such series \(([^)]*)\)", readme).group(1)
+        with open(os.path.join(SOURCE, "docs", "usage.md")) as handle:
+            usage = handle.read()
+        named = re.search(r"beadcast-make-scenes` writes such series \(([^)]*)\)", usage).group(1)
         self.assertEqual(sorted(re.findall(r"--[a-z]+", named)), sorted(listed))
         # Every option listed is one the generator takes.
         values = {"--dir": ".", "--box": "1,2,3", "--unknown": "Pink}", "--system": "random", "--compress": "gz"}
@@ -351,6 +352,29 @@ class SceneGenerator(Case):
             with self.subTest(option):
                 status, _, errors = self.generator("--beads", "1", "--last", "1", option, values.get(option, "1"))
                 self.assertEqual((status, errors), (0, ""))
+
+    def test_makes_the_folder_it_is_given_and_says_why_it_cannot_write(self):
+        status, _, errors = self.generator("--dir", "plain/a", "--id", "42", "--beads", "13", "--last", "2")
+        self.assertEqual((status, errors), (0, ""))
+        self.assertEqual(sorted(os.listdir(self.path("plain/a"))), [scene_name(42, 1000), scene_name(42, 2000)])
+        with open(self.path("a-file"), "w"):
+            pass
+
+        def small_files():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (1000, 1000))
+
+        for label, words, says, preexec in [
+                ("a file where a folder goes", ["--dir", "a-file/scenes"],
+                 "cannot make the folder a-file/scenes: Not a directory", None),
+                ("a folder where a scene goes", ["--dir", "plain", "--id", "x/y"],
+                 "cannot write plain/tarsel.x/y.con.1000000.pov: No such file or directory", None),
+                ("a scene larger than the files may be", ["--dir", "big"],
+                 "cannot write big/tarsel.1.con.1000000.pov: File too large", small_files)]:
+            with self.subTest(label):
+                done = subprocess.run([MAKE_SCENES] + words, cwd=self.dir, capture_output=True, timeout=60,
+                                      preexec_fn=preexec)
+                self.assertEqual((done.returncode, done.stderr.decode()), (1, "beadcast-make-scenes: %s\n" % says))
 
     def test_unknown_option_names_itself_and_points_to_help(self):
         for words in (["--frobnicate"], ["--beads", "3", "--colour", "Red}"], ["-h"], ["--Help"]):
@@ -372,7 +396,7 @@ class SceneGenerator(Case):
                 self.assertTrue(filecmp.cmp(self.path(name), os.path.join(EXAMPLES, name), shallow=False))
 
 
-# The example's bilayer, as the README gives its command.
+# The example's bilayer, as docs/usage.md gives its command.
 EXAMPLE_BOX = "8,8,12"
 # The bilayer's chains, as the generator builds them: a head of Red and Orange and a tail of four
 # Yellow beads, each chain's beads in bond order, all chains before the Blue solvent.
@@ -503,6 +527,16 @@ class Installation(Case):
         self.assertEqual(done.returncode, 0, done.stdout.decode() + done.stderr.decode())
         program = os.path.join(prefix, "bin", "beadcast")
         self.assertTrue(os.access(program, os.X_OK))
+        self.assertTrue(os.access(os.path.join(prefix, "bin", "beadcast-index"), os.X_OK))
+        # man finds the installed pages under the prefix.
+        for page in ("beadcast", "beadcast-index"):
+            with self.subTest(page):
+                installed = os.path.join(prefix, "share", "man", "man1", page + ".1")
+                self.assertTrue(filecmp.cmp(installed, os.path.join(os.path.dirname(VIEWERS), "man", page + ".1"),
+                                            shallow=False))
+                found = subprocess.run(["man", "-w", page], capture_output=True, text=True, timeout=60,
+                                       env=dict(os.environ, MANPATH=os.path.join(prefix, "share", "man")))
+                self.assertEqual(found.stdout.strip(), installed)
         for script in ("beadcast.pml", "beadcast.vmd"):
             with self.subTest(script):
                 self.assertTrue(filecmp.cmp(os.path.join(prefix, "share", "beadcast", script),
@@ -525,25 +559,25 @@ class Installation(Case):
         self.assertEqual(len(frames), 4)
         for step, (frame, name) in enumerate(zip(frames, names)):
             self.assertFrameMatches(frame, step, float(step + 1), os.path.join(work, name))
-        with open(os.path.join(work, "out.gro")) as gro:
-            self.assertEqual(gro.read(), expected_gro(*read_scene(os.path.join(work, names[0]))))
+        self.assertStructureOf(os.path.join(work, "out.gro"), os.path.join(work, names[0]))
         # The installed beadcast-view serves the installed page and NGL with the run it is given.
         served = self.served(os.path.join(prefix, "bin", "beadcast-view"), os.path.join(work, "out"),
                              ["/", "/ngl.js", "/run.xtc"])
         for (path, body), source in zip(served, [web_files[0][1], web_files[2][1], os.path.join(work, "out.xtc")]):
             with self.subTest(path):
                 with open(source, "rb") as handle:
-                    self.assertEqual(body, handle.read())
+                    self.assertSameLines(body, handle.read(), path)
 
     def served(self, program, base, paths):
         """Starts beadcast-view BASE, fetches the paths from it, stops it with SIGINT; returns
         (path, body) for each."""
         server = subprocess.Popen([program, base], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         try:
-            address = re.search(r" at (http://127\.0\.0\.1:\d+/)$", server.stdout.readline()).group(1)
+            address, secret = re.search(r" at (http://127\.0\.0\.1:\d+/)\?token=([A-Za-z0-9_-]+)$",
+                                        server.stdout.readline()).groups()
             bodies = []
             for path in paths:
-                with urllib.request.urlopen(address + path.lstrip("/"), timeout=30) as response:
+                with urllib.request.urlopen(address + path.lstrip("/") + "?token=" + secret, timeout=30) as response:
                     bodies.append((path, response.read()))
         finally:
             server.send_signal(signal.SIGINT)

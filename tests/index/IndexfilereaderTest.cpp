@@ -104,6 +104,10 @@ const IndexCase kCases[] = {
     {"CR LF line ends", "[ A ]\r\n1 2\r\n", "0", kPrompt + "0      A\n", "A", {1, 2}, ""},
 
     {"blank lines before the choice", kExample.c_str(), "\n\n  1\n", kExampleListing, "Lipids", {4, 5, 6}, "\n"},
+    // The listed positions are 0 to count - 1: the first and the last are taken above, the count
+    // itself is asked again.
+    {"position equal to the count, then a listed one", kExample.c_str(), "2\n1\n", kExampleListing + kChooseAgain,
+     "Lipids", {4, 5, 6}, "\n"},
     {"position beyond the list, then a listed one", kExample.c_str(), "5\n1\n", kExampleListing + kChooseAgain,
      "Lipids", {4, 5, 6}, "\n"},
     {"negative position, then a listed one", kExample.c_str(), "-1 0", kExampleListing + kChooseAgain, "System",

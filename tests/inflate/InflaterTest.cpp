@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using beadcast::Compression;
@@ -242,7 +243,10 @@ TEST(Inflater, DescribesEachFault)
         {Inflation::NotWhole, Compression::Zstd, 0, "is not a whole zstd stream"},
         {Inflation::TooLarge, Compression::Gzip, 1000, "inflates to more than 128 MB"},
         {Inflation::TooLarge, Compression::Zstd, std::size_t{10} << 20, "inflates to more than 320 MB"},
+        {Inflation::FileTooLarge, Compression::Gzip, std::size_t{40} << 30, "is larger than 1024 MB"},
+        {Inflation::NoMemory, Compression::Zstd, 0, "needs more memory than there is"},
         {Inflation::ReadFailed, Compression::Gzip, 0, "cannot be read"},
+        {Inflation::Stopped, Compression::Gzip, 0, "was not read to its end"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.words);
@@ -262,13 +266,56 @@ TEST(Inflater, ReadsTheFileToItsEnd)
     Inflater inflater;
     EXPECT_EQ(inflater.inflate(fd, Compression::Zstd), Inflation::Whole);
     EXPECT_EQ(inflater.text(), megabyte_of_records + scene_text);
-    ::close(fd);
+    // A file larger than the largest one read is refused before any of it is read: one byte
+    // larger, and one of 40 GiB, both sparse files that take no block of the disk.
+    for (const off_t size : {static_cast<off_t>(Inflater::largest_file) + 1, off_t{40} << 30}) {
+        SCOPED_TRACE(size);
+        ASSERT_EQ(::ftruncate(fd, size), 0);
+        ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0);
+        EXPECT_EQ(inflater.inflate(fd, Compression::Gzip), Inflation::FileTooLarge);
+        EXPECT_EQ(inflater.text(), "");
+        EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 0);
+    }
     // A folder opens, but every read of it fails.
     const int folder = ::open("/tmp", O_RDONLY | O_DIRECTORY);
     EXPECT_EQ(inflater.inflate(folder, Compression::Gzip), Inflation::ReadFailed);
     EXPECT_EQ(inflater.text(), "");
     ::close(folder);
+    ::close(fd);
     ::unlink(path);
+}
+
+// In a child of the test: inflates `large` with 40 MiB more address space than the process maps
+// now, then `small`; exits with 0 when the first said NoMemory and the second gave its text.
+[[noreturn]] void inflate_under_a_limit(const Bytes& large, const Bytes& small, const std::string& small_text)
+{
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    unsigned long pages = 0;
+    if (!statm || std::fscanf(statm, "%lu", &pages) != 1)
+        std::_Exit(2);
+    std::fclose(statm);
+    const rlim_t cap = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{40} << 20);
+    const rlimit limit{cap, cap};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0)
+        std::_Exit(3);
+    Inflater inflater;
+    const bool refused =
+        inflater.inflate(large.data(), large.size(), Compression::Gzip) == Inflation::NoMemory && inflater.text().empty();
+    const bool next =
+        inflater.inflate(small.data(), small.size(), Compression::Gzip) == Inflation::Whole && inflater.text() == small_text;
+    std::_Exit(refused && next ? 0 : 1);
+}
+
+// Memory that cannot be had is said as such, and what was held is given back: the next file
+// inflates as if nothing had happened.
+TEST(Inflater, SaysWhenTheMemoryCannotBeHad)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a memory limit under the sanitizers' runtime";
+#endif
+    const Bytes large = gzip(std::string(std::size_t{100} << 20, 'a'), 1);
+    const Bytes small = gzip(scene_text);
+    EXPECT_EXIT(inflate_under_a_limit(large, small, scene_text), testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -234,9 +234,9 @@ TEST(RecordScanner, ColourWordsGiveTheirTypeIndex)
         for (const char* after : {" ", "\n", "\t Red}", "\rBlue}"}) {
             SCOPED_TRACE(word + " then " + std::to_string(after[0]));
             const std::string text = word + after + std::string(16, 'x');
-            for (const RecordScanner::Kernel kernel : RecordScanner::kernels)
+            for (const RecordScanner::Kernel kernel : beadcast::all_kernels)
                 EXPECT_EQ(RecordScanner::colour_type(text.data(), kernel), ReadPovFile::TypeIndex(word))
-                    << RecordScanner::name(kernel);
+                    << beadcast::kernel_name(kernel);
         }
 }
 
@@ -272,8 +272,8 @@ TEST(RecordScanner, WordsFoundQuicklyGiveTheirOwnType)
         for (int word = 0; word < 20; ++word)
             text += "sphere ";
         const std::string buffer = text + std::string(RecordScanner::Padding, ' ');
-        for (const RecordScanner::Kernel kernel : RecordScanner::kernels) {
-            SCOPED_TRACE(RecordScanner::name(kernel));
+        for (const RecordScanner::Kernel kernel : beadcast::all_kernels) {
+            SCOPED_TRACE(beadcast::kernel_name(kernel));
             beadcast::Frame frame;
             beadcast::RecordColumns records(frame, {});
             RecordScanner::scan(buffer.data(), text.size(), records, kernel);

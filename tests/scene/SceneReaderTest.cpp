@@ -14,9 +14,13 @@
 #include <zstd.h>
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -202,6 +206,52 @@ TEST(SceneReader, RecordsOfOtherLengthsThanTheFirstAreAllRead)
             EXPECT_EQ(frame.type, fresh.ID);
         }
     }
+}
+
+// In a child of the test: reads the large scene, gives the frame's memory away, then, with 16 MiB
+// more address space than the process maps, the small one twice: its first read takes room for as
+// many beads as the large one had, which is not there. Exits with 0 when both gave the small scene.
+[[noreturn]] void read_under_a_limit(const std::string& large, const std::string& small)
+{
+    SceneReader reader;
+    Frame frame;
+    if (reader.read(large, frame) != ReadOutcome::Read)
+        std::_Exit(2);
+    frame = Frame();
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    unsigned long pages = 0;
+    if (!statm || std::fscanf(statm, "%lu", &pages) != 1)
+        std::_Exit(3);
+    std::fclose(statm);
+    const rlim_t cap = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{16} << 20);
+    const rlimit limit{cap, cap};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0)
+        std::_Exit(4);
+    for (int time = 0; time < 2; ++time)
+        if (reader.read(small, frame) != ReadOutcome::Read || frame.beads() != 300)
+            std::_Exit(5 + time);
+    std::_Exit(0);
+}
+
+// A read that cannot have the room it took after the scene before gives that room back and reads
+// again: a scene that memory holds is read whatever came before it.
+TEST(SceneReader, AReadWithoutMemoryForTheSceneBeforeReadsAgain)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a memory limit under the sanitizers' runtime";
+#endif
+    TempDir dir;
+    // Written a thousand beads at a time, so that the child finds no free memory left behind by
+    // the text, which its limit could not see.
+    const std::string large = dir.file("large.pov");
+    {
+        std::ofstream out(large, std::ios::binary);
+        out << SceneText().str();
+        for (int block = 0; block < 1000; ++block)
+            out << scene_of(1000, block).substr(SceneText().str().size());
+    }
+    const std::string small = dir.write("small.pov", scene_of(300, 1));
+    EXPECT_EXIT(read_under_a_limit(large, small), testing::ExitedWithCode(0), "");
 }
 
 } // namespace

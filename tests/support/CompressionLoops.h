@@ -1,57 +1,37 @@
 #pragma once
 
-// The float compressor's loops in our patched xdrfile (patches/xdrfile), which the checks of its
-// output force one by one, so that each is held to the bytes of xdrfile as its sources come. Where
-// the program links another xdrfile (BEADCAST_XDRFILE_LOOPS undefined) there are only its own.
+// The float compressor's loops, which the checks of its output force one by one, so that each is
+// held to the bytes of xdrfile as its sources come. Where the program links another xdrfile there
+// are only its own, which stand for the portable kernel's.
+
+#include "convert/CompressionLoops.h"
 
 #include <vector>
-
-#if defined(BEADCAST_XDRFILE_LOOPS)
-// 0 the widest loops the processor has, 1 the portable ones, 2 AVX2, 3 AVX-512; returns those
-// now in use.
-extern "C" int xdrfile_compression_loops(int loops);
-#endif
 
 namespace beadcast::test {
 
 struct CompressionLoops {
-    int id;
+    Kernel kernel;
     const char* name;
 };
 
-// Every set of loops that this processor runs, the portable ones first.
+// Every set of loops that the library has and this processor runs, the portable ones first.
 inline std::vector<CompressionLoops> compression_loops()
 {
-    std::vector<CompressionLoops> loops{{1, "portable"}};
-#if defined(BEADCAST_XDRFILE_LOOPS)
-    for (const CompressionLoops wider : {CompressionLoops{2, "AVX2"}, CompressionLoops{3, "AVX-512"}}) {
-        if (xdrfile_compression_loops(wider.id) == wider.id)
-            loops.push_back(wider);
-    }
-    xdrfile_compression_loops(0);
-#endif
+    std::vector<CompressionLoops> loops;
+    for (const Kernel kernel : all_kernels)
+        if (beadcast::CompressionLoops::available(kernel))
+            loops.push_back({kernel, kernel_name(kernel)});
     return loops;
 }
 
-// The library uses these loops while the object lives, then the widest again.
+// The library uses these loops while the object lives, then those of the run's choice again.
 class ForcedLoops {
 public:
-    explicit ForcedLoops(const CompressionLoops& loops)
-    {
-#if defined(BEADCAST_XDRFILE_LOOPS)
-        xdrfile_compression_loops(loops.id);
-#else
-        (void)loops;
-#endif
-    }
+    explicit ForcedLoops(const CompressionLoops& loops) { beadcast::CompressionLoops::use(loops.kernel); }
     ForcedLoops(const ForcedLoops&) = delete;
     ForcedLoops& operator=(const ForcedLoops&) = delete;
-    ~ForcedLoops()
-    {
-#if defined(BEADCAST_XDRFILE_LOOPS)
-        xdrfile_compression_loops(0);
-#endif
-    }
+    ~ForcedLoops() { beadcast::CompressionLoops::use(chosen_kernel(KernelFamily::CompressionLoops)); }
 };
 
 } // namespace beadcast::test

@@ -60,14 +60,14 @@ inline std::string scanner_disagreement(const char* buffer, std::size_t length, 
     using scanner_agreement::bits_of;
     std::vector<RecordScanner::Kernel> kernels;
     std::vector<scanner_agreement::Scan> scans;
-    for (const RecordScanner::Kernel kernel : RecordScanner::kernels)
+    for (const RecordScanner::Kernel kernel : beadcast::all_kernels)
         if (RecordScanner::supported(kernel)) {
             kernels.push_back(kernel);
             scans.push_back(scanner_agreement::scan(buffer, length, kernel));
         }
     for (std::size_t k = 1; k < scans.size(); ++k) {
-        const std::string which = std::string("the ") + RecordScanner::name(kernels[0]) + " and the " +
-                                  RecordScanner::name(kernels[k]) + " kernel";
+        const std::string which = std::string("the ") + beadcast::kernel_name(kernels[0]) + " and the " +
+                                  beadcast::kernel_name(kernels[k]) + " kernel";
         if (scans[0].values.size() != scans[k].values.size())
             return which + " read " + std::to_string(scans[0].values.size() / 4) + " and " +
                    std::to_string(scans[k].values.size() / 4) + " records";
@@ -97,7 +97,7 @@ inline std::string scanner_disagreement(const char* buffer, std::size_t length, 
     const auto read_to = static_cast<std::size_t>(cursor.position() - text.data());
     for (std::size_t k = 0; k < scans.size(); ++k) {
         const RecordScanner::Result stopped = scans[k].result;
-        const std::string which = std::string("the ") + RecordScanner::name(kernels[k]) + " kernel";
+        const std::string which = std::string("the ") + beadcast::kernel_name(kernels[k]) + " kernel";
         if (stopped.length < read_to || stopped.length > length)
             return which + " stops at " + std::to_string(stopped.length) + ", read_record after its records at " +
                    std::to_string(read_to) + ", of " + std::to_string(length);

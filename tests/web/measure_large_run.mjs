@@ -1,4 +1,4 @@
-// How long beadcast-view's page takes on a large run in headless Chromium, as the README quotes it:
+// How long beadcast-view's page takes on a large run in headless Chromium, as docs/viewing.md quotes it:
 // a bilayer of 100,000 beads over 20 frames is written, converted and opened; the time from the
 // page's request to the run shown with its profile drawn, then the time to save the picture and
 // to record the movie, and their sizes. The example of examples/ is opened in the same run, so

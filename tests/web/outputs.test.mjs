@@ -84,10 +84,11 @@ function writeScene(folder, frame) {
   return slab;
 }
 
-// The profile of every frame of a converted run, as MDAnalysis reads it.
-function referenceProfiles(base) {
+// The profile of every frame of a converted run, as MDAnalysis reads it, and of each stretch
+// given ("z:1.5:4.25", under frames[f].stretches).
+function referenceProfiles(base, stretches = []) {
   return JSON.parse(execFileSync(DEBIAN_PYTHON, [path.join(SOURCE, "tests", "web", "profile_reference.py"),
-                                                 base + ".gro", base + ".xtc"],
+                                                 base + ".gro", base + ".xtc", ...stretches],
                                  { stdio: ["ignore", "pipe", "pipe"], maxBuffer: 1 << 26 }).toString()).frames;
 }
 
@@ -142,17 +143,20 @@ async function saveProfile(shared) {
   return { name: file.name, header: rows[0].split(","), rows: rows.slice(1).map((row) => row.split(",")) };
 }
 
-// The CSV against MDAnalysis's profile of that frame and axis, for the types named in order.
-function assertProfile(csv, reference, axis, words, label, box = BOX) {
+// The CSV against MDAnalysis's profile of that frame and axis, for the types named in order: of the
+// whole box, or of the stretch [from, to] given as the page names it (decimal texts).
+function assertProfile(csv, reference, axis, words, label, box = BOX, stretch = null) {
   assert.deepEqual(csv.header, [axis, ...words], label);
   assert.equal(csv.rows.length, BINS, label);
-  const width = box["xyz".indexOf(axis)] / BINS;
+  const [from, to] = stretch ? stretch.map(Number) : [0, box["xyz".indexOf(axis)]];
+  const densities = stretch ? reference.stretches[[axis, ...stretch].join(":")] : reference[axis];
+  const width = (to - from) / BINS;
   csv.rows.forEach((row, bin) => {
     assert.equal(row.length, 1 + words.length, label + ", bin " + bin);
-    assert.equal(row[0], ((bin + 0.5) * width).toFixed(4), label + ", centre of bin " + bin);
+    assert.equal(row[0], (from + (bin + 0.5) * width).toFixed(4), label + ", centre of bin " + bin);
     words.forEach((word, column) => {
       assert.match(row[1 + column], /^\d+\.\d{4}$/, label);
-      const want = reference[axis][String(RESNO[word] || COLOUR_WORDS.indexOf(word) + 1)][bin];
+      const want = densities[String(RESNO[word] || COLOUR_WORDS.indexOf(word) + 1)][bin];
       // 4 decimals: at most half the last digit away, and a rounding of the last.
       if (Math.abs(Number(row[1 + column]) - want) > 0.5e-4 + 1e-9) {
         assert.fail(label + ": " + word + " in bin " + bin + " is " + row[1 + column] + ", MDAnalysis gives " + want);
@@ -160,6 +164,26 @@ function assertProfile(csv, reference, axis, words, label, box = BOX) {
     });
   });
 }
+
+// Drags the mouse across the profile's plot, halfway up, from one fraction of its width to another
+// (beyond 0 and 1: past its edges); resolves with the stretch the plot then shows, its two ends as
+// the page names them.
+async function dragAcross(page, start, end) {
+  const area = await (await page.$("#profile-plot .plot-area")).boundingBox();
+  const y = area.y + area.height / 2;
+  await page.mouse.move(area.x + start * area.width, y);
+  await page.mouse.down();
+  await page.mouse.move(area.x + end * area.width, y, { steps: 8 });
+  await page.mouse.up();
+  return shownStretch(page);
+}
+
+const shownStretch = (page) => page.$eval("#profile-plot", (plot) => [plot.dataset.from, plot.dataset.to]);
+
+// The texts of the ticks under the plot, left to right.
+const xTicks = (page) => page.$$eval("#profile-plot text", (texts) =>
+  texts.filter((text) => text.getAttribute("text-anchor") === "middle" && !text.classList.contains("axis-label"))
+    .map((text) => text.textContent));
 
 describe("a slab that moves through its solvent", () => {
   const shared = fixture(slabSeries);
@@ -212,6 +236,69 @@ describe("a slab that moves through its solvent", () => {
       for (const word of off) await setType(page, word, true);
     }
     assert.equal((await lines()).length, 3);
+  });
+
+  it("a drag across the plot shows that stretch in 100 bins of its own, saved as shown; a double-click, the whole box", async () => {
+    const { page, series } = shared;
+    await showFrame(page, 0);
+    await page.click("#profile-axes button[data-axis='z']");
+    const words = ["Red", "Green", "Blue"];
+    const saved = []; // [csv, frame, stretch, label], held to MDAnalysis at the end
+    const points = () => page.$$eval("#profile-plot polyline", (lines) => lines.map((line) => line.getAttribute("points").split(" ").length));
+    // Around the slab of frame 1 (z from 1.25 to 3.75): the ends rounded to tenths of a unit.
+    let stretch = await dragAcross(page, 0.02, 0.2);
+    assert.match(stretch[0], /^\d+\.\d$/);
+    assert.ok(Math.abs(Number(stretch[0]) - 0.5) <= 0.2 && Math.abs(Number(stretch[1]) - 5) <= 0.2, String(stretch));
+    assert.deepEqual(await xTicks(page), [String(Number(stretch[0])), String(Number(((Number(stretch[0]) + Number(stretch[1])) / 2).toPrecision(3))),
+                                          String(Number(stretch[1]))]);
+    assert.deepEqual(await points(), [BINS, BINS, BINS]);
+    let csv = await saveProfile(shared);
+    assert.equal(csv.name, RUN + "-frame1-density-z-" + stretch[0] + "to" + stretch[1] + ".csv");
+    saved.push([csv, 0, stretch, "frame 1, " + stretch]);
+    // The stretch stays from frame to frame; the slab has left it by frame 2.
+    await showFrame(page, 1);
+    assert.deepEqual(await shownStretch(page), stretch);
+    csv = await saveProfile(shared);
+    assert.equal(csv.name, RUN + "-frame2-density-z-" + stretch[0] + "to" + stretch[1] + ".csv");
+    saved.push([csv, 1, stretch, "frame 2, " + stretch]);
+    // Closer still, from right to left: the ends in hundredths, within the stretch shown.
+    await showFrame(page, 0);
+    const outer = stretch.map(Number);
+    stretch = await dragAcross(page, 0.75, 0.3);
+    assert.match(stretch[0], /^\d+\.\d\d$/);
+    const width = outer[1] - outer[0];
+    assert.ok(Math.abs(Number(stretch[0]) - (outer[0] + 0.3 * width)) <= 0.05 &&
+              Math.abs(Number(stretch[1]) - (outer[0] + 0.75 * width)) <= 0.05, String(stretch));
+    csv = await saveProfile(shared);
+    saved.push([csv, 0, stretch, "frame 1, " + stretch]);
+    // A click is no drag: the stretch stays.
+    const area = await (await page.$("#profile-plot .plot-area")).boundingBox();
+    await page.mouse.click(area.x + area.width / 2, area.y + area.height / 2);
+    assert.deepEqual(await shownStretch(page), stretch);
+    // A double-click shows the whole box again, and the CSV is the whole box's.
+    await page.mouse.click(area.x + area.width / 2, area.y + area.height / 2, { clickCount: 2 });
+    assert.deepEqual(await shownStretch(page), ["0", "25"]);
+    assert.deepEqual(await xTicks(page), ["0", "12.5", "25"]);
+    csv = await saveProfile(shared);
+    assert.equal(csv.name, RUN + "-frame1-density-z.csv");
+    assertProfile(csv, series.profiles[0], "z", words, "the whole box again");
+    // A drag out past the plot's edge ends at the box's.
+    stretch = await dragAcross(page, 0.6, 1.4);
+    assert.equal(stretch[1], "25.0");
+    saved.push([await saveProfile(shared), 0, stretch, "to the edge, " + stretch]);
+    // Another axis starts on its whole box.
+    await page.click("#profile-axes button[data-axis='x']");
+    assert.deepEqual(await shownStretch(page), ["0", "10"]);
+    await page.click("#profile-axes button[data-axis='z']");
+    const reference = referenceProfiles(series.base, saved.map(([, , [from, to]]) => "z:" + from + ":" + to));
+    for (const [file, frame, [from, to], label] of saved) {
+      assertProfile(file, reference[frame], "z", words, label, BOX, [from, to]);
+    }
+    // Every Red bead of frame 1 is in the first stretch.
+    const binVolume = ((Number(saved[0][2][1]) - Number(saved[0][2][0])) / BINS) * BOX[0] * BOX[1];
+    const red = saved[0][0].rows.reduce((sum, row) => sum + Number(row[1]) * binVolume, 0);
+    assert.ok(Math.abs(red - COUNTS.Red) < 0.5, red + " Red beads in the stretch");
+    assert.deepEqual(shared.problems, []);
   });
 
   it("follows the player: paused, the profile is the frame's it stopped on", async () => {
@@ -362,6 +449,28 @@ describe("a random series in a box of whole units", () => {
         assertProfile(await saveProfile(shared), series.profiles[frame], axis, words,
                       "frame " + (frame + 1) + " along " + axis, GRID_BOX);
       }
+    }
+    // Closer and closer along x, to a stretch in hundredths whose bins' edges fall on the
+    // trajectory's steps of 1/250 every other bin: 3.0 to 21.0, 9.0 to 11.0, then 9.52 to 10.52.
+    await showFrame(page, 0);
+    await page.click("#profile-axes button[data-axis='x']");
+    const saved = [];
+    for (const [start, end] of [[0.1, 0.7], [6 / 18, 8 / 18], [0.26, 0.76]]) {
+      const stretch = await dragAcross(page, start, end);
+      saved.push([stretch, await saveProfile(shared)]);
+    }
+    assert.deepEqual(saved.map(([stretch]) => stretch), [["3.0", "21.0"], ["9.0", "11.0"], ["9.52", "10.52"]]);
+    const reference = referenceProfiles(series.base, saved.map(([stretch]) => "x:" + stretch.join(":")))[0];
+    for (const [stretch, csv] of saved) {
+      // Ends F and T in units of 10^-d; bead q/250 is on edge j where q·10^d·100/250 = 100·F + j·(T − F).
+      const decimals = stretch[0].split(".")[1].length;
+      const [from, to] = stretch.map((end) => Math.round(Number(end) * 10 ** decimals));
+      const onEdges = series.frames[0].x.filter(([x]) => {
+        const offset = (Math.round(x * 250) * 10 ** decimals * 2) / 5 - 100 * from;
+        return offset >= 0 && offset <= 100 * (to - from) && offset % (to - from) === 0;
+      }).length;
+      assert.ok(onEdges >= 15, onEdges + " beads on the edge of a bin of " + stretch);
+      assertProfile(csv, reference, "x", words, "frame 1 along x, " + stretch, GRID_BOX, stretch);
     }
     assert.deepEqual(shared.problems, []);
   });

@@ -320,3 +320,33 @@ describe("the example of ./dev.sh run", () => {
     assert.deepEqual(problems, []);
   });
 });
+
+describe("the secret in the address", () => {
+  const shared = fixture({ frames: 2, beads: 60, seed: 11 });
+
+  it("a reload and a second tab without it load the run; a browser without it gets nothing", async () => {
+    const { browser, page, view, series, problems } = shared;
+    await page.reload();
+    await page.waitForFunction(() => document.body.dataset.state === "ready", { timeout: 90000 });
+    assertShowsFrame(await spheres(page), series, 0);
+    // The page's cookie carries the secret for a tab opened at the bare address.
+    const bare = view.url.split("?")[0];
+    const second = await openView(browser, bare);
+    assertShowsFrame(await spheres(second.page), series, 0);
+    assert.deepEqual([...problems, ...second.problems], []);
+    await second.page.close();
+    // A browser profile of its own has no cookie: the page, NGL and the run are refused.
+    const context = await browser.createBrowserContext();
+    try {
+      const stranger = await context.newPage();
+      const answer = await stranger.goto(bare);
+      assert.equal(answer.status(), 403);
+      assert.equal(await stranger.evaluate(() => document.getElementById("viewport")), null);
+      const statuses = await stranger.evaluate(async (names) => Promise.all(names.map(async (name) =>
+        (await fetch(name, { cache: "no-store" })).status)), ["run.gro", "run.xtc", "ngl.js", "beadcast-view.js"]);
+      assert.deepEqual(statuses, [403, 403, 403, 403]);
+    } finally {
+      await context.close();
+    }
+  });
+});

@@ -4,6 +4,7 @@
 import { execFileSync, spawn } from "node:child_process";
 import { copyFileSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { createRequire } from "node:module";
+import net from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -69,31 +70,81 @@ function converted(folder, base, words) {
   return { base: path.join(folder, base), resnos, ...reference };
 }
 
+// How the page tests reach beadcast-view: "port" (its own port on 127.0.0.1), or "socket" (a Unix
+// socket, reached through a port that forwards to it, as ssh -L does).
+export const THROUGH = process.env.BEADCAST_VIEW_THROUGH || "port";
+
+const AT_PORT = / at (http:\/\/127\.0\.0\.1:(\d+)\/\?token=([A-Za-z0-9_-]+))\n/;
+const ON_SOCKET = / on the socket (.+)\n.* ssh -N -L (\d+):(\S+) .*, then open (http:\/\/127\.0\.0\.1:(\d+)\/\?token=([A-Za-z0-9_-]+)) there\n/;
+
 // beadcast-view BASE ARGS... as a user starts it. Resolves once it has printed its start, with the
-// process, the address and everything it printed so far; rejects when it ends first.
-export function startView(base, args = [], { program = VIEW, timeoutMs = 20000 } = {}) {
+// process, everything it printed so far, the address to open (its secret included), its port and
+// its secret; rejects when it ends first. Where neither --port nor --socket is given and through is
+// "socket", it serves on a socket in a folder of its own, and the address is that of a port on
+// 127.0.0.1 that forwards to the socket, as the ssh -L line it prints would.
+export function startView(base, args = [], { program = VIEW, timeoutMs = 20000, through = THROUGH } = {}) {
+  let folder = null;
+  if (through === "socket" && !args.includes("--port") && !args.includes("--socket")) {
+    folder = mkdtempSync(path.join(tmpdir(), "beadcast-view-"));
+    args = [...args, "--socket", path.join(folder, "view.sock")];
+  }
+  const removeFolder = () => folder && rmSync(folder, { recursive: true, force: true });
   return new Promise((resolve, reject) => {
     const child = spawn(program, [base, ...args], { stdio: ["ignore", "pipe", "pipe"] });
     const printed = { out: "", err: "" };
+    const fail = (error) => {
+      removeFolder();
+      reject(error);
+    };
     const timer = setTimeout(() => {
       child.kill("SIGKILL");
-      reject(new Error("beadcast-view printed no address in time:\n" + printed.out + printed.err));
+      fail(new Error("beadcast-view printed no address in time:\n" + printed.out + printed.err));
     }, timeoutMs);
+    let started = false;
     child.stdout.on("data", (data) => {
       printed.out += data;
-      // The address is on the first line; the last line of the start says how to stop.
-      const address = printed.out.match(/ at (http:\/\/127\.0\.0\.1:(\d+)\/)\n/);
-      if (address && printed.out.includes("\nCtrl-C stops it.\n")) {
-        clearTimeout(timer);
-        resolve({ child, printed, url: address[1], port: Number(address[2]) });
+      // The last line of the start says how to stop.
+      if (started || !printed.out.includes("\nCtrl-C stops it.\n")) return;
+      const atPort = printed.out.match(AT_PORT);
+      const onSocket = printed.out.match(ON_SOCKET);
+      if (!atPort && !onSocket) return;
+      started = true;
+      clearTimeout(timer);
+      if (atPort) {
+        resolve({ child, printed, url: atPort[1], port: Number(atPort[2]), secret: atPort[3], removeFolder });
+        return;
       }
+      const socketPath = onSocket[1];
+      forwarder(socketPath).then(({ server, port }) => {
+        resolve({ child, printed, url: "http://127.0.0.1:" + port + "/?token=" + onSocket[6], port,
+                  secret: onSocket[6], socket: socketPath, forwarder: server, removeFolder });
+      }, (error) => {
+        child.kill("SIGKILL");
+        fail(error);
+      });
     });
     child.stderr.on("data", (data) => (printed.err += data));
     child.on("exit", (status) => {
       clearTimeout(timer);
-      reject(Object.assign(new Error("beadcast-view ended with " + status + ":\n" + printed.out + printed.err),
-                           { status, printed }));
+      fail(Object.assign(new Error("beadcast-view ended with " + status + ":\n" + printed.out + printed.err),
+                         { status, printed }));
     });
+  });
+}
+
+// A port on 127.0.0.1 that hands every connection on to the Unix socket at socketPath, as
+// ssh -N -L PORT:PATH does on a laptop.
+function forwarder(socketPath) {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer((client) => {
+      const upstream = net.connect(socketPath);
+      client.pipe(upstream);
+      upstream.pipe(client);
+      client.on("error", () => upstream.destroy());
+      upstream.on("error", () => client.destroy());
+    });
+    server.on("error", reject);
+    server.listen(0, "127.0.0.1", () => resolve({ server, port: server.address().port }));
   });
 }
 
@@ -116,10 +167,16 @@ export function runView(args, { program = VIEW, timeoutMs = 20000 } = {}) {
   });
 }
 
-// Stops a running beadcast-view with a signal, as Ctrl-C does; resolves with its exit status.
-export function stopView(view, signal = "SIGINT") {
-  return new Promise((resolve) => {
-    if (view.child.exitCode !== null) {
+// Stops a running beadcast-view with a signal, as Ctrl-C does; resolves with its exit status. A
+// view that has ended already gives its status again.
+export async function stopView(view, signal = "SIGINT") {
+  if (view.forwarder) {
+    view.forwarder.close();
+    view.forwarder.unref();
+    view.forwarder = null;
+  }
+  const stopped = await new Promise((resolve) => {
+    if (view.child.exitCode !== null || view.child.signalCode !== null) {
       resolve({ status: view.child.exitCode, signal: view.child.signalCode });
       return;
     }
@@ -131,6 +188,8 @@ export function stopView(view, signal = "SIGINT") {
     });
     view.child.kill(signal);
   });
+  view.removeFolder();
+  return stopped;
 }
 
 // Headless Chromium with software WebGL and nothing that reaches out of the machine, in a

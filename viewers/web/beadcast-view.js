@@ -35,6 +35,7 @@ const AXES = ["x", "y", "z"];
 // Residue number N is the N-th colour word of the scenes, in the RGB that POV-Ray's colors.inc
 // declares for it, as in viewers/beadcast.pml and viewers/beadcast.vmd. Residue 13 stands for
 // every other word and is white, which none of the twelve is.
+// The table below is made from src/frame/BeadTypes.h by tools/viewer_colours.cpp: change it there.
 export const BEAD_TYPES = [
   { resno: 1, word: "Red", rgb: [1.0, 0.0, 0.0] },
   { resno: 2, word: "Orange", rgb: [1.0, 0.5, 0.0] },
@@ -50,6 +51,7 @@ export const BEAD_TYPES = [
   { resno: 12, word: "Gray15", rgb: [0.15, 0.15, 0.15] },
   { resno: 13, word: "any other word", rgb: [1.0, 1.0, 1.0] },
 ];
+// End of the table made from src/frame/BeadTypes.h.
 
 // The box edges in the dark grey of the scenes, as thick as the scenes draw them.
 const BOX_RGB = [0.25, 0.25, 0.25];
@@ -158,15 +160,22 @@ function sameBox(one, other) {
 }
 
 // The number density of every bead type along one axis, for one frame: PROFILE_BINS bins from 0 to
-// the box's edge along the axis, each coordinate wrapped into the box first, in beads per cubic scene
-// unit. A bin holds the beads from its lower edge up to, and without, its upper one. Coordinates and
-// box are NGL's (Angstrom, in float32); typeOf[bead] is the bead's index in BEAD_TYPES, -1 for none.
-// The trajectory holds each coordinate as a whole number of 1/precision units (precision 0: as a
-// float) and the box in float32 scene units; both are taken back to those numbers, and the bins are
-// counted on them exactly: with precision 250 and a box of 30, one bead in 75 lies on a bin's edge,
-// which float arithmetic would put on either side. beadcast's boxes are rectangular (the scenes give
-// three edge lengths): the edges are the box's diagonal. Returns null for a box without volume.
-export function densityProfile(coordinates, box, typeOf, axis, precision) {
+// the box's edge along the axis (or across the stretch given, see below), each coordinate wrapped
+// into the box first, in beads per cubic scene unit. A bin holds the beads from its lower edge up
+// to, and without, its upper one. Coordinates and box are NGL's (Angstrom, in float32); typeOf[bead]
+// is the bead's index in BEAD_TYPES, -1 for none. The trajectory holds each coordinate as a whole
+// number of 1/precision units (precision 0: as a float) and the box in float32 scene units; both
+// are taken back to those numbers, and the bins are counted on them exactly: with precision 250
+// and a box of 30, one bead in 75 lies on a bin's edge, which float arithmetic would put on either
+// side. beadcast's boxes are rectangular (the scenes give three edge lengths): the edges are the
+// box's diagonal. Returns null for a box without volume.
+//
+// A stretch { first, last, power } shows the part of the axis from first·10^power to
+// last·10^power scene units (first < last, whole numbers) in PROFILE_BINS bins of its own, the
+// beads outside it left out. Its ends are decimals so that, multiplied by 10^-power, they and the
+// coordinates are whole numbers again, and a bead on the edge of one of its bins is placed as
+// exactly as on the box's.
+export function densityProfile(coordinates, box, typeOf, axis, precision, stretch = null) {
   const edges = [0, 1, 2].map((a) => Math.fround(box[4 * a] / ANGSTROM_PER_UNIT));
   const length = edges[axis];
   const across = edges[(axis + 1) % 3] * edges[(axis + 2) % 3];
@@ -176,25 +185,67 @@ export function densityProfile(coordinates, box, typeOf, axis, precision) {
   const scale = precision > 0 ? precision : 1;
   const onGrid = precision > 0 ? Math.round : (value) => value;
   const span = length * scale;
+  // With a whole-number precision, the coordinates times shift and the stretch's ends are whole
+  // numbers of one unit (1/(precision·shift) scene units); otherwise the ends are floats in the
+  // coordinates' units.
+  const exact = Number.isInteger(precision) && precision > 0;
+  const shift = stretch && exact && stretch.power < 0 ? 10 ** -stretch.power : 1;
+  const end = (k) => (exact ? k * (stretch.power > 0 ? 10 ** stretch.power : 1) * precision
+                            : decimal(k, stretch.power) * scale);
+  const low = stretch ? end(stretch.first) : 0;
+  const high = stretch ? end(stretch.last) : span;
   const counts = BEAD_TYPES.map(() => new Uint32Array(PROFILE_BINS));
   for (let bead = 0, beads = typeOf.length; bead < beads; ++bead) {
     const type = typeOf[bead];
     if (type < 0) continue;
     let position = onGrid((coordinates[3 * bead + axis] / ANGSTROM_PER_UNIT) * scale);
     position -= span * Math.floor(position / span);
-    const bin = Math.floor((position * PROFILE_BINS) / span);
+    if (stretch) {
+      position *= shift;
+      if (position < low || position >= high) continue;
+    }
+    const bin = Math.floor(((position - low) * PROFILE_BINS) / (high - low));
     // Off the grid, a float a rounding short of a whole box below 0 wraps onto the far edge itself.
     if (bin >= PROFILE_BINS) ++counts[type][PROFILE_BINS - 1];
     else if (bin >= 0) ++counts[type][bin];
   }
-  const width = length / PROFILE_BINS;
+  const from = stretch ? decimal(stretch.first, stretch.power) : 0;
+  const to = stretch ? decimal(stretch.last, stretch.power) : length;
+  const width = (to - from) / PROFILE_BINS;
   const perBead = 1 / (width * across);
   return {
     axis,
     length,
-    centres: Array.from({ length: PROFILE_BINS }, (_, bin) => (bin + 0.5) * width),
+    from,
+    to,
+    stretch,
+    centres: Array.from({ length: PROFILE_BINS }, (_, bin) => from + (bin + 0.5) * width),
     densities: counts.map((bins) => Float64Array.from(bins, (count) => count * perBead)),
   };
+}
+
+// k·10^power as the double nearest to it (k / 10 gives 0.3 where k * 0.1 gives 0.30000000000000004).
+function decimal(k, power) {
+  return power < 0 ? k / 10 ** -power : k * 10 ** power;
+}
+
+// k·10^power as text, with as many decimals as the power gives ("12.30" for 1230, -2).
+function decimalText(k, power) {
+  return decimal(k, power).toFixed(Math.max(0, -power));
+}
+
+// The stretch of the axis that positions low and high (scene units, in either order) mark on a plot
+// that shows from to to: its ends rounded to the power of ten between a thousandth and a hundredth
+// of what the plot shows, and kept within the box (0 to length). Null where the two marks round to
+// the same end.
+function stretchBetween(low, high, { from, to, length }) {
+  const power = Math.floor(Math.log10(to - from)) - 2;
+  const step = decimal(1, power);
+  // The box's edge, as a whole number of steps, with room for the rounding of the division.
+  const lastStep = Math.floor(length / step + 1e-9);
+  const first = Math.min(Math.max(Math.round(Math.min(low, high) / step), 0), lastStep);
+  const last = Math.min(Math.max(Math.round(Math.max(low, high) / step), 0), lastStep);
+  return last > first ? { first, last, power } : null;
 }
 
 // The precision of the trajectory's first frame (its coordinates are whole numbers of 1/precision
@@ -216,6 +267,14 @@ export function profileCsv(profile, types) {
       .map((value) => value.toFixed(4)).join(","));
   });
   return rows.join("\n") + "\n";
+}
+
+// The stretch a profile shows, its two ends joined by between: as decimals of the stretch's own
+// precision, or 0 and the box's edge.
+function stretchName(profile, between) {
+  if (!profile.stretch) return "0" + between + tickText(profile.length);
+  const { first, last, power } = profile.stretch;
+  return decimalText(first, power) + between + decimalText(last, power);
 }
 
 // A round number at or above value, for the top of the plot: 1, 2, 2.5 or 5 times a power of ten.
@@ -241,12 +300,15 @@ function svgElement(name, attributes = {}, text = null) {
 
 // The plot's frame in its own units (the SVG's viewBox): the curves fill the inner rectangle.
 const PLOT = { width: 260, height: 176, left: 38, right: 14, top: 8, bottom: 34 };
+const PLOT_INNER = { x: PLOT.left, y: PLOT.top, width: PLOT.width - PLOT.left - PLOT.right,
+                     height: PLOT.height - PLOT.top - PLOT.bottom };
+// A press that moves less than this across the plot is a click, not a stretch.
+const DRAG_PIXELS = 4;
 
 // Draws one line per type given, in its scene colour, on the axes of the profile, into svg.
 function drawProfile(svg, profile, types) {
   svg.replaceChildren();
-  const inner = { x: PLOT.left, y: PLOT.top, width: PLOT.width - PLOT.left - PLOT.right,
-                  height: PLOT.height - PLOT.top - PLOT.bottom };
+  const inner = PLOT_INNER;
   svg.append(svgElement("rect", { class: "plot-area", x: inner.x, y: inner.y, width: inner.width, height: inner.height }));
   if (!profile) {
     svg.append(svgElement("text", { x: inner.x + inner.width / 2, y: inner.y + inner.height / 2, "text-anchor": "middle" },
@@ -258,14 +320,15 @@ function drawProfile(svg, profile, types) {
     for (const density of profile.densities[type.resno - 1]) highest = Math.max(highest, density);
   }
   const top = roundUp(highest);
-  const x = (position) => inner.x + (inner.width * position) / profile.length;
+  const x = (position) => inner.x + (inner.width * (position - profile.from)) / (profile.to - profile.from);
   const y = (density) => inner.y + inner.height * (1 - density / top);
   const axisName = AXES[profile.axis];
   for (const fraction of [0, 0.5, 1]) {
-    const at = x(fraction * profile.length);
+    const position = profile.from + fraction * (profile.to - profile.from);
+    const at = x(position);
     svg.append(svgElement("line", { class: "tick", x1: at, x2: at, y1: inner.y + inner.height, y2: inner.y + inner.height + 4 }));
     svg.append(svgElement("text", { x: at, y: inner.y + inner.height + 14, "text-anchor": "middle" },
-                          tickText(fraction * profile.length)));
+                          tickText(position)));
     const level = y(fraction * top);
     svg.append(svgElement("line", { class: "tick", x1: inner.x - 4, x2: inner.x, y1: level, y2: level }));
     svg.append(svgElement("text", { x: inner.x - 6, y: level + 3.5, "text-anchor": "end" }, tickText(fraction * top)));
@@ -280,7 +343,7 @@ function drawProfile(svg, profile, types) {
     svg.append(svgElement("polyline", { class: "curve", points, stroke: cssColour(type.rgb), "data-resno": type.resno }));
   }
   svg.setAttribute("aria-label", "Number density of " + (types.map((type) => type.word).join(", ") || "no type") +
-                   " along " + axisName + ", 0 to " + tickText(profile.length) + " scene units, up to " +
+                   " along " + axisName + ", " + stretchName(profile, " to ") + " scene units, up to " +
                    tickText(top) + " beads per cubic unit");
 }
 
@@ -300,6 +363,7 @@ class View {
     this.typeOf = null; // bead -> index in BEAD_TYPES, -1 for none
     this.axis = 2; // the profile's axis, z first: across a membrane that lies in x and y
     this.profile = null; // the profile of the frame shown along this.axis
+    this.stretch = null; // the stretch of this.axis the profile shows (see densityProfile), null for the whole box
     this.recording = null; // the movie under way
   }
 
@@ -388,6 +452,7 @@ class View {
       button.addEventListener("click", () => this.chooseAxis(AXES.indexOf(button.dataset.axis)));
       button.disabled = false;
     }
+    this.wireProfilePlot();
     element("save-profile").addEventListener("click", () => this.saveProfile());
     element("save-profile").disabled = false;
     element("save-picture").addEventListener("click", () => this.savePicture());
@@ -446,17 +511,81 @@ class View {
     const frame = this.currentFrame();
     if (this.profile === null) {
       this.profile = densityProfile(this.frames.coordinates[frame], this.frames.boxes[frame], this.typeOf, this.axis,
-                                    this.precision) ||
+                                    this.precision, this.stretch) ||
         { axis: this.axis, empty: true };
     }
-    drawProfile(element("profile-plot"), this.profile.empty ? null : this.profile, this.shownTypes());
+    const plot = element("profile-plot");
+    drawProfile(plot, this.profile.empty ? null : this.profile, this.shownTypes());
+    // The stretch shown, as the saved file's name gives it.
+    const [from, to] = this.profile.empty ? ["", ""] : stretchName(this.profile, " ").split(" ");
+    plot.dataset.from = from;
+    plot.dataset.to = to;
     element("profile-frame").textContent = String(frame + 1);
     element("save-profile").disabled = Boolean(this.profile.empty);
+  }
+
+  // A drag across the plot shows the stretch it covers in bins of its own; a double-click, the whole box.
+  wireProfilePlot() {
+    const plot = element("profile-plot");
+    let drag = null;
+    plot.addEventListener("pointerdown", (event) => {
+      if (event.button !== 0 || !this.profile || this.profile.empty) return;
+      drag = { pointer: event.pointerId, startX: event.clientX, start: this.plotPosition(event) };
+      plot.setPointerCapture(event.pointerId);
+    });
+    plot.addEventListener("pointermove", (event) => {
+      if (drag && event.pointerId === drag.pointer) this.markStretch(drag.start, this.plotPosition(event));
+    });
+    const release = (event, take) => {
+      if (!drag || event.pointerId !== drag.pointer) return;
+      const { start, startX } = drag;
+      drag = null;
+      this.markStretch(null);
+      if (!take || Math.abs(event.clientX - startX) < DRAG_PIXELS) return;
+      const stretch = stretchBetween(start, this.plotPosition(event), this.profile);
+      if (stretch) this.showStretch(stretch);
+    };
+    plot.addEventListener("pointerup", (event) => release(event, true));
+    plot.addEventListener("pointercancel", (event) => release(event, false));
+    plot.addEventListener("dblclick", () => this.showStretch(null));
+  }
+
+  // Where on the profile's axis (scene units) the pointer of event stands, held within the plot.
+  plotPosition(event) {
+    const point = new DOMPoint(event.clientX, event.clientY).matrixTransform(element("profile-plot").getScreenCTM().inverse());
+    const fraction = Math.min(Math.max((point.x - PLOT_INNER.x) / PLOT_INNER.width, 0), 1);
+    return this.profile.from + fraction * (this.profile.to - this.profile.from);
+  }
+
+  // Shades the stretch from start to end on the plot while it is dragged; null takes the shade away.
+  markStretch(start, end) {
+    const plot = element("profile-plot");
+    let shade = plot.querySelector(".selection");
+    if (start === null) {
+      if (shade) shade.remove();
+      return;
+    }
+    if (!shade) {
+      shade = svgElement("rect", { class: "selection", y: PLOT_INNER.y, height: PLOT_INNER.height });
+      plot.append(shade);
+    }
+    const x = (position) => PLOT_INNER.x + (PLOT_INNER.width * (position - this.profile.from)) /
+                            (this.profile.to - this.profile.from);
+    shade.setAttribute("x", String(Math.min(x(start), x(end))));
+    shade.setAttribute("width", String(Math.abs(x(end) - x(start))));
+  }
+
+  showStretch(stretch) {
+    if (stretch === null && this.stretch === null) return;
+    this.stretch = stretch;
+    this.profile = null;
+    this.showProfile();
   }
 
   chooseAxis(axis) {
     if (axis < 0) return;
     this.axis = axis;
+    this.stretch = null;
     for (const button of document.querySelectorAll("#profile-axes button")) {
       button.setAttribute("aria-pressed", String(button.dataset.axis === AXES[axis]));
     }
@@ -466,8 +595,9 @@ class View {
 
   saveProfile() {
     if (!this.profile || this.profile.empty) return;
+    const stretch = this.profile.stretch ? "-" + stretchName(this.profile, "to") : "";
     download(new Blob([profileCsv(this.profile, this.shownTypes())], { type: "text/csv" }),
-             this.runName + "-frame" + (this.currentFrame() + 1) + "-density-" + AXES[this.axis] + ".csv");
+             this.runName + "-frame" + (this.currentFrame() + 1) + "-density-" + AXES[this.axis] + stretch + ".csv");
   }
 
   // The view as it stands, at PICTURE_FACTOR times its size on the screen, as a PNG.

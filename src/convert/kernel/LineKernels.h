@@ -28,7 +28,7 @@ namespace portable {
 char* bead_lines(char* out, const Frame& frame, std::size_t begin, std::size_t end);
 } // namespace portable
 
-#if defined(BEADCAST_WIDE_LINES)
+#if defined(BEADCAST_WIDE_KERNELS)
 namespace wide {
 char* bead_lines(char* out, const Frame& frame, std::size_t begin, std::size_t end);
 } // namespace wide

@@ -1,6 +1,6 @@
 // The structure file's kernel for processors with AVX2 and FMA: four beads' coordinates in each
-// vector. This file alone is compiled for those processors (see CMakeLists.txt); GroFile::best_kernel
-// takes it only where they are.
+// vector. This file alone is compiled for those processors (cmake/BeadcastKernels.cmake);
+// os/KernelChoice.cpp takes it only where they are.
 
 #include "convert/GroFile.h"
 #include "convert/kernel/LineKernels.h"

@@ -1,6 +1,6 @@
 // The structure file's kernel for processors with AVX-512 (F, BW, DQ): eight beads' coordinates in
-// each vector. This file alone is compiled for those processors (see CMakeLists.txt);
-// GroFile::best_kernel takes it only where they are.
+// each vector. This file alone is compiled for those processors (cmake/BeadcastKernels.cmake);
+// os/KernelChoice.cpp takes it only where they are.
 
 #include "convert/GroFile.h"
 #include "convert/kernel/LineKernels.h"

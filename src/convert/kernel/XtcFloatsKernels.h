@@ -14,7 +14,7 @@ void xtc_floats(const double* x, const double* y, const double* z, std::size_t b
                 XtcFloats::Bounds& bounds);
 } // namespace portable
 
-#if defined(BEADCAST_WIDE_FLOATS)
+#if defined(BEADCAST_WIDE_KERNELS)
 namespace wide {
 void xtc_floats(const double* x, const double* y, const double* z, std::size_t beads, float* xyz,
                 XtcFloats::Bounds& bounds);
@@ -22,6 +22,14 @@ void xtc_floats(const double* x, const double* y, const double* z, std::size_t b
 namespace widest {
 void xtc_floats(const double* x, const double* y, const double* z, std::size_t beads, float* xyz,
                 XtcFloats::Bounds& bounds);
+} // namespace widest
+#else
+// Where no wide kernel is built, their names stand for the portable one's; no processor supports them.
+namespace wide {
+using portable::xtc_floats;
+} // namespace wide
+namespace widest {
+using portable::xtc_floats;
 } // namespace widest
 #endif
 

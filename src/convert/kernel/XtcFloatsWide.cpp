@@ -1,7 +1,7 @@
 // XtcFloats' kernel for processors with AVX2: eight beads at a time, each of their three registers
 // of 24 floats put together from the three axes' by permutes and blends. This file alone is
-// compiled for those processors (see CMakeLists.txt); XtcFloats::best_kernel takes it only where
-// they are.
+// compiled for those processors (cmake/BeadcastKernels.cmake); os/KernelChoice.cpp takes it only
+// where they are.
 
 #include "convert/kernel/XtcFloatsKernels.h"
 

@@ -1,6 +1,6 @@
 // XtcFloats' kernel for processors with AVX-512 F: eight beads at a time, their 24 floats put in
 // order by two permutes of the three axes' registers. This file alone is compiled for those
-// processors (see CMakeLists.txt); XtcFloats::best_kernel takes it only where they are.
+// processors (cmake/BeadcastKernels.cmake); os/KernelChoice.cpp takes it only where they are.
 
 #include "convert/kernel/XtcFloatsKernels.h"
 

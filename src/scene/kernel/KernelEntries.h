@@ -20,7 +20,7 @@ RecordScanner::Result scan(const char* text, std::size_t length, RecordColumns& 
 int colour_type(const char* word);
 } // namespace portable
 
-#if defined(BEADCAST_WIDE_KERNEL)
+#if defined(BEADCAST_WIDE_KERNELS)
 namespace wide {
 RecordScanner::Result scan(const char* text, std::size_t length, RecordColumns& records);
 int colour_type(const char* word);

@@ -1,6 +1,6 @@
 // The record scanner's kernel for processors with AVX2, BMI1, BMI2 and POPCNT: the portable kernel's
 // reads, 32 bytes at a time, and numbers of up to 15 digits. This file alone is compiled for those
-// processors (see CMakeLists.txt); RecordScanner::best_kernel takes it only where they are.
+// processors (cmake/BeadcastKernels.cmake); os/KernelChoice.cpp takes it only where they are.
 
 #include "scene/ColourTable.h"
 #include "scene/RecordColumns.h"

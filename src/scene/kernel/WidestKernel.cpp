@@ -1,7 +1,7 @@
 // The record scanner's kernel for processors with AVX-512 (F, BW, VL, DQ, VBMI2), BMI1, BMI2 and POPCNT: the
 // wide kernel's reads, 64 bytes at a time, the three numbers of a record in one register and the
 // marks of their bytes straight in mask registers. This file alone is compiled for those processors
-// (see CMakeLists.txt); RecordScanner::best_kernel takes it only where they are.
+// (cmake/BeadcastKernels.cmake); os/KernelChoice.cpp takes it only where they are.
 
 #include "scene/ColourTable.h"
 #include "scene/RecordColumns.h"
