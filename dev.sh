@@ -21,7 +21,7 @@ picture_packages=(python3-pymol povray povray-includes)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 valgrind_packages=(valgrind)
 bench_packages=(time python3 libbenchmark-dev zlib1g-dev gzip zstd)
-web_packages=(chromium ffmpeg)
+web_packages=(chromium firefox-esr xvfb xauth ffmpeg)
 fuzz_targets=(scene_reader record_scanner scene_number index_reader type_groups keyword_lookup command_line xtc_compression structure_lines)
 
 # Any sanitizer report ends the program at once with an abort, so no test can pass over one.
@@ -118,7 +118,8 @@ fuzz() {
     return "$failed"
 }
 
-# What a test build needs: its packages, Chromium for the page's tests and the page's npm packages.
+# What a test build needs: its packages, Chromium and Firefox (on Xvfb) for the page's tests and the
+# page's npm packages.
 test_setup() {
     install_missing "${build_packages[@]}" "${test_packages[@]}" "${web_packages[@]}"
     npm_setup

@@ -1,4 +1,4 @@
-// What a user takes away from beadcast-view's page, in headless Chromium: the density profile of
+// What a user takes away from beadcast-view's page, in Chromium or Firefox: the density profile of
 // each type and its CSV, the picture and the movie, each as the browser downloads it. The main
 // series is one of known profile, written here: a slab of Red beads that moves along z from frame
 // to frame and crosses the box's edge, in Blue solvent, with a few Green beads anywhere. A random
@@ -101,7 +101,7 @@ function slabSeries(folder) {
   return { base, slabs, profiles: referenceProfiles(base) };
 }
 
-function fixture(makeSeries) {
+function fixture(makeSeries, browserOptions = {}) {
   const shared = {};
   const cleanups = [];
   const hooks = { after: (cleanup) => cleanups.push(cleanup) };
@@ -110,7 +110,7 @@ function fixture(makeSeries) {
     shared.series = makeSeries(folder);
     shared.view = await startView(shared.series.base);
     hooks.after(() => stopView(shared.view));
-    shared.browser = await launchBrowser(hooks);
+    shared.browser = await launchBrowser(hooks, browserOptions);
     shared.saved = await downloads(hooks, shared.browser);
     Object.assign(shared, await openView(shared.browser, shared.view.url));
     shared.folder = folder;
@@ -173,7 +173,8 @@ async function dragAcross(page, start, end) {
   const y = area.y + area.height / 2;
   await page.mouse.move(area.x + start * area.width, y);
   await page.mouse.down();
-  await page.mouse.move(area.x + end * area.width, y, { steps: 8 });
+  // Within the window: WebDriver BiDi (Firefox) moves no pointer out of it.
+  await page.mouse.move(Math.min(area.x + end * area.width, page.viewport().width - 1), y, { steps: 8 });
   await page.mouse.up();
   return shownStretch(page);
 }
@@ -276,7 +277,7 @@ describe("a slab that moves through its solvent", () => {
     await page.mouse.click(area.x + area.width / 2, area.y + area.height / 2);
     assert.deepEqual(await shownStretch(page), stretch);
     // A double-click shows the whole box again, and the CSV is the whole box's.
-    await page.mouse.click(area.x + area.width / 2, area.y + area.height / 2, { clickCount: 2 });
+    await page.mouse.click(area.x + area.width / 2, area.y + area.height / 2, { count: 2 });
     assert.deepEqual(await shownStretch(page), ["0", "25"]);
     assert.deepEqual(await xTicks(page), ["0", "12.5", "25"]);
     csv = await saveProfile(shared);
@@ -422,6 +423,65 @@ describe("a slab that moves through its solvent", () => {
     assert.ok(frames >= 2 && frames < FRAMES, frames + " video frames");
     assert.equal(Number(stopped[1]), frames);
     assert.equal(await page.$eval("#record-movie", (element) => element.textContent), "Record movie");
+    assert.deepEqual(shared.problems, []);
+  });
+});
+
+// A remote desktop, a virtual machine or a browser without a graphics driver: the page says so where
+// the view would be, and all that needs no view works as with it.
+describe("a browser without WebGL", () => {
+  const shared = fixture(slabSeries, { webgl: false });
+
+  it("says what is missing and what to do, without an error; the legend, the frames, the profile and its CSV work", async () => {
+    const { page, series } = shared;
+    const shown = await page.evaluate(() => ({
+      line: document.querySelector("#viewport #no-webgl")?.textContent,
+      role: document.querySelector("#viewport #no-webgl")?.getAttribute("role"),
+      canvases: document.querySelectorAll("#viewport canvas").length,
+      status: document.getElementById("status").textContent,
+      failed: document.getElementById("status").classList.contains("failed"),
+      viewButtons: ["whole-box", "save-picture", "record-movie"].map((id) => document.getElementById(id).disabled),
+      legend: [...document.querySelectorAll("#types label")].map((label) =>
+        [label.querySelector(".name").textContent, label.querySelector(".count").textContent]),
+    }));
+    assert.match(shown.line || "", /^No 3-D view: this browser cannot draw WebGL/);
+    assert.match(shown.line, /Turn on hardware acceleration .* or open this page in another browser\./);
+    assert.equal(shown.role, "alert");
+    assert.equal(shown.canvases, 0);
+    assert.deepEqual([shown.status, shown.failed], [COUNTS.Red + COUNTS.Green + COUNTS.Blue + " beads in 3 types, " + FRAMES +
+                                                    " frames", false]);
+    assert.deepEqual(shown.viewButtons, [true, true, true]);
+    assert.deepEqual(shown.legend, Object.entries(COUNTS).map(([word, count]) => [word, count + " beads"]));
+    // The slider from the keyboard, as a user moves it, then the profile of that frame.
+    await page.focus("#frame");
+    await page.keyboard.press("End");
+    await page.waitForFunction((n) => document.getElementById("frame-number").textContent === n, {}, String(FRAMES));
+    assert.equal(await page.$eval("#profile-frame", (output) => output.textContent), String(FRAMES));
+    const last = series.profiles[FRAMES - 1];
+    let csv = await saveProfile(shared);
+    assert.equal(csv.name, RUN + "-frame" + FRAMES + "-density-z.csv");
+    assertProfile(csv, last, "z", ["Red", "Green", "Blue"], "the last frame along z");
+    // A type switched off leaves the plot and the CSV; another axis is profiled.
+    await setType(page, "Green", false);
+    assert.deepEqual(await page.$$eval("#profile-plot polyline", (found) => found.map((line) => line.dataset.resno)),
+                     ["1", "5"]);
+    await page.click("#profile-axes button[data-axis='x']");
+    csv = await saveProfile(shared);
+    assert.equal(csv.name, RUN + "-frame" + FRAMES + "-density-x.csv");
+    assertProfile(csv, last, "x", ["Red", "Blue"], "the last frame along x, Green off");
+    await setType(page, "Green", true);
+    // The player steps on from the last frame to the first, and pauses.
+    await page.click("#play");
+    await page.waitForFunction(() => document.getElementById("frame-number").textContent === "2", { timeout: 20000 });
+    await page.click("#pause");
+    const paused = await page.$eval("#frame-number", (output) => output.textContent);
+    assert.deepEqual(await page.evaluate(() => [document.getElementById("frame").value,
+                                                document.getElementById("profile-frame").textContent,
+                                                document.getElementById("play").disabled,
+                                                document.getElementById("pause").disabled]),
+                     [String(Number(paused) - 1), paused, false, true]);
+    assertProfile(await saveProfile(shared), series.profiles[Number(paused) - 1], "x", ["Red", "Green", "Blue"],
+                  "paused on " + paused);
     assert.deepEqual(shared.problems, []);
   });
 });

@@ -1,6 +1,6 @@
-// The page of beadcast-view in headless Chromium, served by beadcast-view itself, on a converted
-// series that holds all 13 bead types. What NGL draws is read from the sphere buffers it hands to
-// the GPU, and from a screenshot; what it must draw, from the structure file's columns,
+// The page of beadcast-view in headless Chromium or in Firefox, served by beadcast-view itself, on
+// a converted series that holds all 13 bead types. What NGL draws is read from the sphere buffers
+// it hands to the GPU, and from a screenshot; what it must draw, from the structure file's columns,
 // POV-Ray's colors.inc and MDAnalysis's reading of the trajectory.
 
 import assert from "node:assert/strict";

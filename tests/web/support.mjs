@@ -1,8 +1,9 @@
 // Shared pieces of the browser tests: a converted series, what it must show (read without NGL),
-// beadcast-view serving it, and headless Chromium driven by puppeteer-core.
+// beadcast-view serving it, and the browser driven by puppeteer-core: headless Chromium, or Firefox
+// where BEADCAST_BROWSER is firefox.
 
 import { execFileSync, spawn } from "node:child_process";
-import { copyFileSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { copyFileSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from "node:fs";
 import { createRequire } from "node:module";
 import net from "node:net";
 import { tmpdir } from "node:os";
@@ -14,6 +15,11 @@ export const BEADCAST = process.env.BEADCAST || "beadcast";
 export const MAKE_SCENES = process.env.BEADCAST_MAKE_SCENES || "beadcast-make-scenes";
 export const VIEW = process.env.BEADCAST_VIEW || path.join(SOURCE, "viewers", "beadcast-view");
 export const CHROMIUM = process.env.BEADCAST_CHROMIUM || onPath("chromium");
+export const FIREFOX = process.env.BEADCAST_FIREFOX || onPath("firefox-esr");
+export const BROWSER = process.env.BEADCAST_BROWSER || "chromium";
+if (BROWSER !== "chromium" && BROWSER !== "firefox") {
+  throw new Error("BEADCAST_BROWSER is " + BROWSER + ": the tests drive chromium or firefox");
+}
 const DEBIAN_PYTHON = "/usr/bin/python3";
 
 function onPath(program) {
@@ -25,7 +31,7 @@ function onPath(program) {
 }
 
 // puppeteer-core is installed with the page's packages (npm ci in viewers/web); it drives the
-// Chromium of the machine and never fetches a browser of its own.
+// Chromium or the Firefox of the machine and never fetches a browser of its own.
 const requireFromPage = createRequire(path.join(SOURCE, "viewers", "web", "package.json"));
 export function puppeteer() {
   try {
@@ -192,16 +198,45 @@ export async function stopView(view, signal = "SIGINT") {
   return stopped;
 }
 
-// Headless Chromium with software WebGL and nothing that reaches out of the machine, in a
-// profile of its own.
-export async function launchBrowser(t) {
+// The browser with software WebGL, or with WebGL switched off, and nothing that reaches out of the
+// machine, in a profile of its own.
+export async function launchBrowser(t, { webgl = true } = {}) {
   const profile = temporaryFolder(t);
+  if (BROWSER === "firefox") return launchFirefox(t, profile, { webgl });
   const args = ["--enable-unsafe-swiftshader", "--disable-background-networking", "--disable-component-update",
                 "--disable-sync", "--no-first-run", "--user-data-dir=" + profile];
   // Chromium's sandbox refuses to start as root.
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+  if (!webgl) args.push("--disable-3d-apis");
   const browser = await puppeteer().launch({ executablePath: CHROMIUM, headless: true, args,
                                              protocolTimeout: 120000 });
+  t.after(() => browser.close());
+  return browser;
+}
+
+// Where Firefox saves the downloads of each browser launched.
+const firefoxDownloads = new WeakMap();
+
+// Firefox through WebDriver BiDi. Headless, it has no software WebGL: it draws on the X display of
+// DISPLAY (Xvfb, as the tests' CMake runs them), with Mesa's llvmpipe. Downloads go to a folder of
+// their own without a question.
+async function launchFirefox(t, profile, { webgl }) {
+  if (!process.env.DISPLAY) {
+    throw new Error("Firefox draws WebGL on an X display only: run the tests under xvfb-run (ctest does)");
+  }
+  const saved = temporaryFolder(t);
+  const browser = await puppeteer().launch({
+    browser: "firefox", executablePath: FIREFOX, headless: false, userDataDir: profile, protocolTimeout: 120000,
+    extraPrefsFirefox: {
+      "webgl.disabled": !webgl,
+      "browser.download.folderList": 2,
+      "browser.download.dir": saved,
+      "browser.download.useDownloadDir": true,
+      "browser.download.always_ask_before_handling_new_types": false,
+      "browser.download.alwaysOpenPanel": false,
+    },
+  });
+  firefoxDownloads.set(browser, saved);
   t.after(() => browser.close());
   return browser;
 }
@@ -304,24 +339,14 @@ export async function decodePng(browser, bytes) {
 // The browser's downloads, kept in a folder of their own: next() resolves with the next download
 // that completes, its name as the page gave it and its bytes.
 export async function downloads(t, browser) {
-  const folder = temporaryFolder(t);
-  const session = await browser.target().createCDPSession();
-  const started = new Map(); // guid -> the name the page gave
   const done = [];
   const waiting = [];
-  session.on("Browser.downloadWillBegin", (event) => started.set(event.guid, event.suggestedFilename));
-  session.on("Browser.downloadProgress", (event) => {
-    if (event.state !== "completed" && event.state !== "canceled") return;
-    const name = started.get(event.guid);
-    const result = event.state === "completed"
-      ? { name, bytes: readFileSync(path.join(folder, event.guid)) }
-      : { name, canceled: true };
+  const deliver = (result) => {
     if (waiting.length) waiting.shift()(result);
     else done.push(result);
-  });
-  // Each download is saved under its guid, so that two of one name never meet.
-  await session.send("Browser.setDownloadBehavior", { behavior: "allowAndName", downloadPath: folder,
-                                                      eventsEnabled: true });
+  };
+  if (BROWSER === "firefox") watchFirefoxDownloads(t, firefoxDownloads.get(browser), deliver);
+  else await watchChromiumDownloads(t, browser, deliver);
   return {
     next({ timeoutMs = 120000 } = {}) {
       if (done.length) return Promise.resolve(done.shift());
@@ -338,4 +363,45 @@ export async function downloads(t, browser) {
       });
     },
   };
+}
+
+async function watchChromiumDownloads(t, browser, deliver) {
+  const folder = temporaryFolder(t);
+  const session = await browser.target().createCDPSession();
+  const started = new Map(); // guid -> the name the page gave
+  session.on("Browser.downloadWillBegin", (event) => started.set(event.guid, event.suggestedFilename));
+  session.on("Browser.downloadProgress", (event) => {
+    if (event.state !== "completed" && event.state !== "canceled") return;
+    const name = started.get(event.guid);
+    deliver(event.state === "completed"
+      ? { name, bytes: readFileSync(path.join(folder, event.guid)) }
+      : { name, canceled: true });
+  });
+  // Each download is saved under its guid, so that two of one name never meet.
+  await session.send("Browser.setDownloadBehavior", { behavior: "allowAndName", downloadPath: folder,
+                                                      eventsEnabled: true });
+}
+
+// Firefox tells no one when a download completes: it writes NAME.part and renames it NAME at the
+// end. A file counts as complete when no .part file is left and its size stayed the same over a
+// look; it is then taken away, so that the next download of that name keeps it.
+function watchFirefoxDownloads(t, folder, deliver) {
+  const sizes = new Map(); // name -> its size at the look before
+  const timer = setInterval(() => {
+    const names = readdirSync(folder);
+    if (names.some((name) => name.endsWith(".part"))) return;
+    for (const name of names) {
+      const file = path.join(folder, name);
+      const size = statSync(file).size;
+      if (sizes.get(name) !== size) {
+        sizes.set(name, size);
+        continue;
+      }
+      const bytes = readFileSync(file);
+      rmSync(file);
+      sizes.delete(name);
+      deliver({ name, bytes });
+    }
+  }, 50);
+  t.after(() => clearInterval(timer));
 }

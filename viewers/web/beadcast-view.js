@@ -347,8 +347,11 @@ function drawProfile(svg, profile, types) {
                    tickText(top) + " beads per cubic unit");
 }
 
+// The run on the page. Where the browser draws no WebGL there is no stage and no component: the
+// legend, the frames and the profile then work on the structure and the frames alone.
 class View {
-  constructor(stage, component, frames, { runName, precision }) {
+  constructor(structure, frames, { stage = null, component = null, runName, precision }) {
+    this.structure = structure;
     this.stage = stage;
     this.component = component;
     this.frames = frames;
@@ -357,6 +360,10 @@ class View {
     this.frameCount = frames.coordinates.length;
     this.representations = new Map(); // residue number -> NGL representation
     this.counts = new Map(); // residue number -> beads
+    this.types = []; // the BEAD_TYPES entries in the legend
+    this.switchedOn = new Set(); // the residue numbers whose switch in the legend is on
+    this.trajectory = null; // NGL's trajectory of the component, which shows the frames in the view
+    this.frame = 0; // the frame shown where there is no trajectory
     this.boxComponent = null;
     this.boxShown = null;
     this.timer = null;
@@ -368,7 +375,7 @@ class View {
   }
 
   show() {
-    const structure = this.component.structure;
+    const structure = this.structure;
     this.typeOf = new Int8Array(structure.atomCount).fill(-1);
     structure.eachAtom((atom) => {
       this.counts.set(atom.resno, (this.counts.get(atom.resno) || 0) + 1);
@@ -380,44 +387,53 @@ class View {
     for (const type of BEAD_TYPES) {
       const count = this.counts.get(type.resno);
       if (!count) continue;
-      const representation = this.component.addRepresentation("spacefill", {
-        name: type.word,
-        sele: String(type.resno),
-        color: hexColour(type.rgb),
-        radiusType: "size",
-        radiusSize: BEAD_RADIUS * ANGSTROM_PER_UNIT,
-        radiusScale: 1,
-      });
-      this.representations.set(type.resno, representation);
-      legend.append(this.legendEntry(type, count, representation));
+      this.types.push(type);
+      this.switchedOn.add(type.resno);
+      if (this.component) {
+        this.representations.set(type.resno, this.component.addRepresentation("spacefill", {
+          name: type.word,
+          sele: String(type.resno),
+          color: hexColour(type.rgb),
+          radiusType: "size",
+          radiusSize: BEAD_RADIUS * ANGSTROM_PER_UNIT,
+          radiusScale: 1,
+        }));
+      }
+      legend.append(this.legendEntry(type, count));
     }
     const known = new Set(BEAD_TYPES.map((type) => type.resno));
     const strays = [...this.counts.keys()].filter((resno) => !known.has(resno));
     if (strays.length) {
       say("run.gro has residue numbers that name no bead type: " + strays.join(", "), true);
     }
-    this.trajectory = this.component.addTrajectory(this.frames, {
-      initialFrame: 0,
-      superpose: false,
-      centerPbc: false,
-      removePbc: false,
-      removePeriodicity: false,
-    });
-    this.trajectory.signals.frameChanged.add((frame) => this.frameShown(frame));
+    if (this.component) {
+      this.trajectory = this.component.addTrajectory(this.frames, {
+        initialFrame: 0,
+        superpose: false,
+        centerPbc: false,
+        removePbc: false,
+        removePeriodicity: false,
+      });
+      this.trajectory.signals.frameChanged.add((frame) => this.frameShown(frame));
+    }
     this.wireControls();
     this.frameShown(0);
-    this.trajectory.setFrame(0);
-    this.wholeBox();
+    if (this.trajectory) {
+      this.trajectory.setFrame(0);
+      this.wholeBox();
+    }
   }
 
-  legendEntry(type, count, representation) {
+  legendEntry(type, count) {
     const label = document.createElement("label");
     const box = document.createElement("input");
     box.type = "checkbox";
     box.checked = true;
     box.dataset.resno = String(type.resno);
     box.addEventListener("change", () => {
-      representation.setVisibility(box.checked);
+      if (box.checked) this.switchedOn.add(type.resno);
+      else this.switchedOn.delete(type.resno);
+      this.representations.get(type.resno)?.setVisibility(box.checked);
       this.showProfile();
     });
     const swatch = document.createElement("span");
@@ -441,13 +457,11 @@ class View {
     slider.disabled = false;
     slider.addEventListener("input", () => {
       this.pause();
-      this.trajectory.setFrame(Number(slider.value));
+      this.setFrame(Number(slider.value));
     });
     element("frame-count").textContent = String(this.frameCount);
     element("play").addEventListener("click", () => this.play());
     element("pause").addEventListener("click", () => this.pause());
-    element("whole-box").addEventListener("click", () => this.wholeBox());
-    element("whole-box").disabled = false;
     for (const button of document.querySelectorAll("#profile-axes button")) {
       button.addEventListener("click", () => this.chooseAxis(AXES.indexOf(button.dataset.axis)));
       button.disabled = false;
@@ -455,6 +469,11 @@ class View {
     this.wireProfilePlot();
     element("save-profile").addEventListener("click", () => this.saveProfile());
     element("save-profile").disabled = false;
+    this.playing(false);
+    // Without a stage the view's buttons stay as the page has them, switched off.
+    if (!this.stage) return;
+    element("whole-box").addEventListener("click", () => this.wholeBox());
+    element("whole-box").disabled = false;
     element("save-picture").addEventListener("click", () => this.savePicture());
     element("save-picture").disabled = false;
     this.movieType = typeof MediaRecorder === "undefined" || !HTMLCanvasElement.prototype.captureStream ? undefined
@@ -462,7 +481,6 @@ class View {
     element("record-movie").addEventListener("click", () => this.recordOrStop());
     element("record-movie").disabled = !this.movieType;
     if (!this.movieType) element("recording").textContent = "This browser cannot record a WebM video.";
-    this.playing(false);
   }
 
   playing(on) {
@@ -474,9 +492,7 @@ class View {
   play() {
     if (this.timer !== null || this.recording !== null || this.frameCount < 2) return;
     this.playing(true);
-    this.timer = setInterval(() => {
-      this.trajectory.setFrame((this.trajectory.trajectory.currentFrame + 1) % this.frameCount);
-    }, PLAY_INTERVAL_MS);
+    this.timer = setInterval(() => this.setFrame((this.currentFrame() + 1) % this.frameCount), PLAY_INTERVAL_MS);
   }
 
   pause() {
@@ -486,25 +502,35 @@ class View {
     this.playing(false);
   }
 
+  // Shows frame N: the trajectory puts it in the view and then calls frameShown; without a view,
+  // frameShown shows it at once.
+  setFrame(frame) {
+    if (this.trajectory) {
+      this.trajectory.setFrame(frame);
+    } else {
+      this.frame = frame;
+      this.frameShown(frame);
+    }
+  }
+
   frameShown(frame) {
     if (frame < 0) return;
     element("frame").value = String(frame);
     element("frame-number").textContent = String(frame + 1);
     const time = this.frames.times[frame];
     element("frame-time").textContent = time === undefined ? "–" : String(Number(time.toPrecision(6)));
-    this.drawBox(this.frames.boxes[frame]);
+    if (this.stage) this.drawBox(this.frames.boxes[frame]);
     this.profile = null;
     this.showProfile();
   }
 
   currentFrame() {
-    return Math.max(0, this.trajectory.trajectory.currentFrame);
+    return this.trajectory ? Math.max(0, this.trajectory.trajectory.currentFrame) : this.frame;
   }
 
   // The types switched on, in the legend's order.
   shownTypes() {
-    return BEAD_TYPES.filter((type) => this.representations.has(type.resno) &&
-                                       this.representations.get(type.resno).visible);
+    return this.types.filter((type) => this.switchedOn.has(type.resno));
   }
 
   showProfile() {
@@ -651,7 +677,10 @@ class View {
     canvas.width = Math.max(2, source.width - (source.width % 2));
     canvas.height = Math.max(2, source.height - (source.height % 2));
     const context = canvas.getContext("2d");
-    const track = canvas.captureStream(0).getVideoTracks()[0];
+    const stream = canvas.captureStream(0);
+    const track = stream.getVideoTracks()[0];
+    // Chromium asks the track for a frame, Firefox the stream (its track has no requestFrame).
+    const requestFrame = typeof track.requestFrame === "function" ? () => track.requestFrame() : () => stream.requestFrame();
     const recorder = new MediaRecorder(new MediaStream([track]),
                                        { mimeType: this.movieType, videoBitsPerSecond: MOVIE_BITS_PER_SECOND });
     const captured = frameCaptures(track);
@@ -686,7 +715,7 @@ class View {
         // The canvas is taken a moment after it is asked for, and the recorder counts that moment
         // into the frame before: this frame is held for as much less.
         const asked = performance.now();
-        track.requestFrame();
+        requestFrame();
         // A browser that never hands the frame over still records it; the movie goes on.
         await Promise.race([captured.next(), wait(CAPTURE_TIMEOUT_MS)]);
         recorded = frame + 1;
@@ -776,13 +805,40 @@ function sceneCamera() {
   return { rotation, right, up, back };
 }
 
-async function start() {
+// What the page says where the 3-D view would be when the browser cannot draw WebGL. Firefox calls
+// the setting hardware acceleration, Chromium graphics acceleration.
+const NO_WEBGL = "No 3-D view: this browser cannot draw WebGL here. Turn on hardware acceleration " +
+  "(graphics acceleration) in the browser's settings, or open this page in another browser. The legend, " +
+  "the frames and the profile work without it.";
+
+// The stage of the 3-D view; null where the browser cannot draw WebGL (switched off, or no graphics
+// driver that offers it, as in many a remote desktop or virtual machine). NGL's viewer then has no
+// renderer and its stage is left half made, without controls: the view gives way to a line that
+// says what is missing and what to do.
+function makeStage() {
   const stage = new NGL.Stage("viewport", { backgroundColor: BACKGROUND, cameraFov: CAMERA_FOV, tooltip: false });
-  window.addEventListener("resize", () => stage.handleResize());
+  if (stage.viewer.renderer) {
+    window.addEventListener("resize", () => stage.handleResize());
+    return stage;
+  }
+  const viewport = element("viewport");
+  viewport.removeAttribute("role");
+  viewport.removeAttribute("aria-label");
+  const line = document.createElement("p");
+  line.id = "no-webgl";
+  line.setAttribute("role", "alert");
+  line.textContent = NO_WEBGL;
+  viewport.replaceChildren(line);
+  return null;
+}
+
+async function start() {
+  const stage = makeStage();
   const [gro, xtc] = await Promise.all([fetchFile("run.gro"), fetchFile("run.xtc")]);
-  const component = await stage.loadFile(gro.blob, { ext: "gro", name: "run.gro" });
+  const component = stage ? await stage.loadFile(gro.blob, { ext: "gro", name: "run.gro" }) : null;
+  const structure = component ? component.structure : await NGL.autoLoad(gro.blob, { ext: "gro", name: "run.gro" });
   const frames = await NGL.autoLoad(xtc.blob, { ext: "xtc", name: "run.xtc" });
-  const atoms = component.structure.atomCount;
+  const atoms = structure.atomCount;
   if (frames.coordinates.length === 0) throw new Error("run.xtc holds no frame");
   frames.coordinates.forEach((coordinates, frame) => {
     if (coordinates.length !== 3 * atoms) {
@@ -792,10 +848,10 @@ async function start() {
   });
   // Pictures, movies and profiles are named after the run, as beadcast-view names its files.
   const runName = (gro.name || "").replace(/\.gro$/, "") || "run";
-  const view = new View(stage, component, frames, { runName, precision: await xtcPrecision(xtc.blob) });
+  const view = new View(structure, frames, { stage, component, runName, precision: await xtcPrecision(xtc.blob) });
   view.show();
   if (!element("status").classList.contains("failed")) {
-    say(atoms + " beads in " + view.representations.size + " types, " + view.frameCount +
+    say(atoms + " beads in " + view.types.length + " types, " + view.frameCount +
         (view.frameCount === 1 ? " frame" : " frames"));
   }
   return view;
