@@ -8,7 +8,7 @@
 // The first form times RecordScanner::scan over the records of SCENE (everything after its 22
 // lines of header) with each kernel the processor has, and reports bytes_per_second: scan/KERNEL
 // as a first scene is read (the centres in file order), placed/KERNEL as every later one is (each
-// centre placed in the run of its type as it is read, RecordColumns::group_into). The second
+// centre placed in the run of its type as it is read, in runs that a scan before counted). The second
 // scans them once with each kernel and prints how many records and bytes it read: run under
 // callgrind with --toggle-collect='beadcast::*::scan(*' it gives the instructions per record.
 
@@ -19,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -28,8 +29,10 @@
 
 namespace {
 
+using beadcast::Frame;
 using beadcast::RecordColumns;
 using beadcast::RecordScanner;
+using Runs = std::array<std::size_t, beadcast::type_count>;
 
 // The records of a scene, with the padding the scanner may read after them.
 struct Records {
@@ -55,50 +58,52 @@ bool load(const char* path, Records& records)
 }
 
 // What one scan read, as the whole text: the scanner reads up to the end, the last record included.
-std::size_t scan_all(const Records& records, RecordColumns& columns, RecordScanner::Kernel kernel)
+// The records go to runs as long as `runs` says, and after them in file order where theirs is full.
+std::size_t scan_all(const Records& records, Frame& frame, const Runs& runs, RecordScanner::Kernel kernel,
+                     std::size_t* read = nullptr)
 {
-    columns.clear();
+    RecordColumns columns(frame, runs, records.length / beadcast::shortest_record + 1);
     const RecordScanner::Result result = RecordScanner::scan(records.text.data(), records.length, columns, kernel);
+    if (read)
+        *read = columns.size();
     return result.length;
 }
 
+// As a first scene is read: every run empty, the centres in file order after them.
 void time_scan(benchmark::State& state, const Records* records, RecordScanner::Kernel kernel)
 {
-    RecordColumns columns;
-    columns.reserve(records->length / beadcast::shortest_record + 1);
-    std::size_t read = 0;
+    Frame frame;
+    std::size_t read = 0, beads = 0;
     for (auto _ : state) {
-        read = scan_all(*records, columns, kernel);
-        benchmark::DoNotOptimize(columns.x());
+        read = scan_all(*records, frame, Runs{}, kernel, &beads);
+        benchmark::DoNotOptimize(frame.x.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * read));
-    state.counters["records"] = static_cast<double>(columns.size());
+    state.counters["records"] = static_cast<double>(beads);
 }
 
-// The same with the centres placed by type, as every scene after the first has them: runs as many
-// as a scan before counted, so that the whole of each scan is placed.
+// As every later scene is read: runs as many as a scan before counted, so that each centre goes
+// straight to its place.
 void time_placed_scan(benchmark::State& state, const Records* records, RecordScanner::Kernel kernel)
 {
-    RecordColumns columns;
-    columns.reserve(records->length / beadcast::shortest_record + 1);
-    scan_all(*records, columns, kernel);
-    const auto runs = columns.count;
-    std::vector<double> x(columns.size()), y(columns.size()), z(columns.size());
-    std::size_t read = 0;
-    bool placed = true;
+    Frame frame;
+    {
+        RecordColumns first(frame, Runs{});
+        RecordScanner::scan(records->text.data(), records->length, first, kernel);
+        first.finish();
+    }
+    const Runs runs = frame.count;
+    std::size_t read = 0, beads = 0;
     for (auto _ : state) {
-        columns.clear();
-        columns.group_into(x.data(), y.data(), z.data(), runs);
-        read = RecordScanner::scan(records->text.data(), records->length, columns, kernel).length;
-        placed &= columns.grouped();
-        benchmark::DoNotOptimize(x.data());
+        read = scan_all(*records, frame, runs, kernel, &beads);
+        benchmark::DoNotOptimize(frame.x.data());
         benchmark::ClobberMemory();
     }
-    if (!placed)
+    if (frame.beads() != beads)
         state.SkipWithError("the records were not all placed by type");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * read));
-    state.counters["records"] = static_cast<double>(columns.size());
+    state.counters["records"] = static_cast<double>(beads);
 }
 
 } // namespace
@@ -120,10 +125,10 @@ int main(int argc, char** argv)
     const auto kernel_count = static_cast<int>(kernels.size());
     if (once) {
         for (int k = 0; k < kernel_count; ++k) {
-            RecordColumns columns;
-            columns.reserve(records.length / beadcast::shortest_record + 1);
-            const std::size_t read = scan_all(records, columns, kernels[k]);
-            std::printf("%s: %zu records, %zu of %zu bytes\n", beadcast::kernel_name(kernels[k]), columns.size(), read,
+            Frame frame;
+            std::size_t beads = 0;
+            const std::size_t read = scan_all(records, frame, Runs{}, kernels[k], &beads);
+            std::printf("%s: %zu records, %zu of %zu bytes\n", beadcast::kernel_name(kernels[k]), beads, read,
                         records.length);
         }
         return 0;

@@ -6,6 +6,14 @@ include(FindPackageHandleStandardArgs)
 
 find_path(LIBDEFLATE_INCLUDE_DIR libdeflate.h)
 find_library(LIBDEFLATE_LIBRARY deflate)
+# Where the build links archives (BEADCAST_LINK_ARCHIVES), the archive, which Debian's -dev package
+# has beside the shared library.
+if(BEADCAST_LINK_ARCHIVES)
+  find_library(LIBDEFLATE_ARCHIVE libdeflate.a)
+  if(LIBDEFLATE_ARCHIVE)
+    set(LIBDEFLATE_LIBRARY "${LIBDEFLATE_ARCHIVE}")
+  endif()
+endif()
 find_package_handle_standard_args(Libdeflate REQUIRED_VARS LIBDEFLATE_LIBRARY LIBDEFLATE_INCLUDE_DIR)
 
 if(Libdeflate_FOUND AND NOT TARGET Libdeflate::libdeflate)
@@ -14,4 +22,4 @@ if(Libdeflate_FOUND AND NOT TARGET Libdeflate::libdeflate)
     IMPORTED_LOCATION "${LIBDEFLATE_LIBRARY}"
     INTERFACE_INCLUDE_DIRECTORIES "${LIBDEFLATE_INCLUDE_DIR}")
 endif()
-mark_as_advanced(LIBDEFLATE_INCLUDE_DIR LIBDEFLATE_LIBRARY)
+mark_as_advanced(LIBDEFLATE_ARCHIVE LIBDEFLATE_INCLUDE_DIR LIBDEFLATE_LIBRARY)

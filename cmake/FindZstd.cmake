@@ -6,6 +6,14 @@ include(FindPackageHandleStandardArgs)
 
 find_path(ZSTD_INCLUDE_DIR zstd.h)
 find_library(ZSTD_LIBRARY zstd)
+# Where the build links archives (BEADCAST_LINK_ARCHIVES), the archive, which Debian's -dev package
+# has beside the shared library.
+if(BEADCAST_LINK_ARCHIVES)
+  find_library(ZSTD_ARCHIVE libzstd.a)
+  if(ZSTD_ARCHIVE)
+    set(ZSTD_LIBRARY "${ZSTD_ARCHIVE}")
+  endif()
+endif()
 find_package_handle_standard_args(Zstd REQUIRED_VARS ZSTD_LIBRARY ZSTD_INCLUDE_DIR)
 
 if(Zstd_FOUND AND NOT TARGET Zstd::zstd)
@@ -14,4 +22,4 @@ if(Zstd_FOUND AND NOT TARGET Zstd::zstd)
     IMPORTED_LOCATION "${ZSTD_LIBRARY}"
     INTERFACE_INCLUDE_DIRECTORIES "${ZSTD_INCLUDE_DIR}")
 endif()
-mark_as_advanced(ZSTD_INCLUDE_DIR ZSTD_LIBRARY)
+mark_as_advanced(ZSTD_ARCHIVE ZSTD_INCLUDE_DIR ZSTD_LIBRARY)

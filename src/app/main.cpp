@@ -1,5 +1,4 @@
 #include "app/Job.h"
-#include "os/ColumnMemory.h"
 #include "os/KernelChoice.h"
 
 #include <iostream>
@@ -19,7 +18,6 @@ int main(int argc, char* argv[])
         std::cout << "Error: no input file and xtc file and output file name ";
         return 1;
     }
-    beadcast::keep_freed_memory();
     // Memory that a frame cannot have skips that frame; outside a frame's work (the words, the
     // names) it ends the run, every output whole or untouched as the destructors leave it.
     try {

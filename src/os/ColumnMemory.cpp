@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include <malloc.h>
 #include <sys/mman.h>
 
 namespace beadcast {
@@ -23,17 +22,6 @@ bool whole_pages(const void* data, std::size_t bytes, void*& begin, std::size_t&
 }
 
 } // namespace
-
-void keep_freed_memory()
-{
-    // Blocks up to the largest size the C library lets come from the heap (32 MiB) are taken from
-    // it, not mapped on their own and unmapped when given back, and the heap's top is never cut
-    // back. Either setting also keeps the library from raising its own threshold when it sees a
-    // large block given back, which would move the next ones into the heap unevenly. A library
-    // that refuses a setting leaves only the speed as it was.
-    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    ::mallopt(M_TRIM_THRESHOLD, -1);
-}
 
 void make_pages(const void* data, std::size_t bytes)
 {

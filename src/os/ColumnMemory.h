@@ -14,14 +14,6 @@ namespace beadcast {
 // but the speed.
 void make_pages(const void* data, std::size_t bytes);
 
-// Has memory that the program gives back stay with the program, for what it asks for next, until
-// it ends. The first scene's records are held once in file order and once by type; the memory of
-// the first, given back, then holds the trajectory's floats and its compression's buffers, whose
-// pages would otherwise each be made anew as others were handed back. A run's memory is largest
-// with its first frame and then stays the same, so none is kept that a later frame would not use.
-// Called once, before the run asks for any.
-void keep_freed_memory();
-
 // Resizes the column as resize() does; where it has to make room for that, the pages of the part
 // that the new size fills are made at once. Room made once is kept, so a
 // column that keeps its size from frame to frame does this once.
@@ -32,6 +24,16 @@ template <typename T> void resize_column(std::vector<T>& column, std::size_t siz
         make_pages(column.data() + column.size(), (size - column.size()) * sizeof(T));
     }
     column.resize(size);
+}
+
+// Takes room for `capacity` elements as reserve() does; where it has to make room, the pages of
+// all of it beyond the elements held are made at once, for a column that then grows into it.
+template <typename T> void reserve_column(std::vector<T>& column, std::size_t capacity)
+{
+    if (capacity > column.capacity()) {
+        column.reserve(capacity);
+        make_pages(column.data() + column.size(), (capacity - column.size()) * sizeof(T));
+    }
 }
 
 } // namespace beadcast

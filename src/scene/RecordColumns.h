@@ -1,31 +1,32 @@
 #pragma once
 
-#include "scene/SceneFormat.h"
+#include "frame/Frame.h"
 
 #include <array>
 #include <cstddef>
-#include <memory>
+#include <vector>
 
 namespace beadcast {
 
-// The bead records read so far, in file order, one column per field, with room that lasts from one
-// scene to the next.
+// The bead records of one scene, as the record scanner reads them, each placed in the run of its
+// type in the frame's columns. Made for one read of one scene, it holds the frame only that long.
+//
+// The runs are as long as the caller says, most likely as the scene before had them: a series
+// keeps its beads, so every record then goes straight to its place and the frame is grouped when
+// the scan ends. A record whose run is full (every record of a first scene, whose runs are empty)
+// is appended after the runs instead, in file order, and finish() moves it to its type's run, after
+// those of its type that found their place: so each type's beads stay in file order.
 class RecordColumns {
 public:
-    // Writes records after those held, into room made beforehand; settle() makes them held and
-    // counts their types, which is quicker in a pass of its own than record by record. The record
-    // scanner's kernels append through it, so it is plain data and an always inlined append: nothing
-    // of it is compiled as code of its own in the wide kernel.
+    // The records of a piece, in file order, in room that the columns make for it; settle() places
+    // them. The record scanner's kernels append through it, so it is plain data and an always
+    // inlined append: nothing of it is compiled as code of its own in the wide kernels.
     struct Writer {
         double* x;
         double* y;
         double* z;
         unsigned char* type;
         std::size_t size; // records written
-        // Whether settle() counts the records of each type (when the records are not placed by
-        // type): a writer that has counted them then gives those counts.
-        bool counting;
-        const std::size_t* counts = nullptr; // type_count of them
 
         [[gnu::always_inline]] void append(double at_x, double at_y, double at_z, int type_index)
         {
@@ -37,70 +38,43 @@ public:
         }
     };
 
-    void clear()
-    {
-        size_ = 0;
-        count.fill(0);
-        grouping_ = false;
-    }
-    std::size_t size() const { return size_; }
-    // Room for `total` records in all.
-    void reserve(std::size_t total)
-    {
-        if (total > size_)
-            make_room(total - size_);
-    }
+    // Lays out runs of runs[type] places in the frame's columns, one type after the other; the
+    // frame holds this scene's beads once finish() has placed them, its box is left as it is.
+    // Where the runs are empty, the columns take room for `likely` records at once.
+    RecordColumns(Frame& frame, const std::array<std::size_t, type_count>& runs, std::size_t likely = 0);
+    RecordColumns(const RecordColumns&) = delete;
+    RecordColumns& operator=(const RecordColumns&) = delete;
+
     // A writer with room for `more` records.
     Writer writer(std::size_t more);
+    // Places the records written, each in its run or after the runs.
     void settle(const Writer& written);
     void append(double x, double y, double z, int type);
+    // How many records were settled.
+    std::size_t size() const { return size_; }
 
-    // From now until clear(), settle() places each record's centre in the run of its type in x, y
-    // and z instead of the columns: runs of `runs[type]` places, one type after the other, as the
-    // scene before had them. The columns then hold only the types, and a piece's centres only until
-    // it is settled, in memory that stays in the cache. The first record that finds its run full
-    // ends the placing: the columns are then made whole again from x, y and z.
-    void group_into(double* x, double* y, double* z, const std::array<std::size_t, type_count>& runs);
-    // Whether every record held was placed so and filled its runs exactly: x, y and z then hold
-    // them grouped by type.
-    bool grouped() const { return grouping_ && next_ == end_; }
-    // Ends the placing; the columns hold every record again. x(), y() and z() are those of the
-    // records only when no placing is under way.
-    void ungroup();
-
-    // Forgets the records and gives back the memory of their centres, which only records that are
-    // not placed by type need: a series whose scenes keep their beads needs it for its first only.
-    // Does nothing while a placing is under way.
-    void release_centres();
-
-    const double* x() const { return x_.get(); }
-    const double* y() const { return y_.get(); }
-    const double* z() const { return z_.get(); }
-    const unsigned char* type() const { return type_.get(); }
-
-    // How many records of each type index.
-    std::array<std::size_t, type_count> count{};
+    // The frame's beads as they now stand: grouped by type, ascending, in file order within a type,
+    // their type indices and their count of each type.
+    void finish();
 
 private:
-    void make_room(std::size_t more);
-    // Room for capacity_ centres, unless it is there: the centres are kept only while they are needed.
-    void make_centres();
+    // The records of a piece for which every run has room, each into its run.
+    void place_in_runs(const Writer& written);
+    // Asks for the memory of each run's next places before they are written.
+    void ask_ahead();
 
-    std::unique_ptr<double[]> x_, y_, z_; // none, or capacity_ each
-    std::unique_ptr<unsigned char[]> type_;
+    Frame& frame_;
     std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
-
-    // The first `records` centres of the columns again, from their places by type.
-    void restore_columns(std::size_t records);
-
-    bool grouping_ = false;
-    double *group_x_ = nullptr, *group_y_ = nullptr, *group_z_ = nullptr;
-    std::array<std::size_t, type_count> begin_{}, next_{}, end_{}; // of each type's run
-    std::array<std::size_t, type_count> asked_{}; // where each run's memory is asked for from
-    // A piece's centres while they are placed by type.
-    std::unique_ptr<double[]> piece_x_, piece_y_, piece_z_;
-    std::size_t piece_capacity_ = 0;
+    // Each type's run in the frame's columns: where it begins, its next free place, its end, and
+    // how far its memory has been asked for ahead of the writes.
+    std::array<std::size_t, type_count> begin_{}, next_{}, end_{}, asked_{};
+    // Where the runs end, and the types of the records appended after them in file order: the
+    // frame's columns end with those records.
+    std::size_t runs_end_ = 0;
+    std::vector<unsigned char> after_types_;
+    // The piece being written.
+    std::vector<double> piece_x_, piece_y_, piece_z_;
+    std::vector<unsigned char> piece_type_;
 };
 
 } // namespace beadcast

@@ -1,6 +1,5 @@
 #include "scene/SceneReader.h"
 
-#include "os/ColumnMemory.h"
 #include "os/FileDescriptor.h"
 #include "os/Interruptible.h"
 #include "scene/RecordScanner.h"
@@ -66,10 +65,9 @@ ReadOutcome unread(ReadOutcome outcome, const std::string& path, Frame& frame)
 }
 
 // How many records a scene of `size` bytes most likely holds, from the lines at the start of its
-// records (`text`), and a few more: its records are about as long as those. Room taken for more
-// records than come would cost nothing while it is not written to, but the columns of the first
-// scene are given back for the first frame's memory, which then finds pages made only where the
-// records left none unwritten between the columns. Should more records come, the columns grow.
+// records (`text`), and a few more: its records are about as long as those. A first scene's columns
+// take room for that many at once, instead of being copied as they grow; room for more records
+// than come costs nothing while it is not written to. Should more records come, the columns grow.
 std::size_t likely_records(std::string_view text, std::size_t size)
 {
     const std::size_t end = text.substr(0, 4096).rfind('\n');
@@ -111,8 +109,7 @@ template <typename Read> ReadOutcome SceneReader::within_memory(const std::strin
             frame = Frame();
             window_ = FileWindow();
             inflater_.release();
-            records_ = RecordColumns();
-            counted_ = false;
+            runs_ = {};
             if (attempt == 2 || read_pipe_) {
                 damage_ = "not enough memory for " + path;
                 return ReadOutcome::NoMemory;
@@ -180,21 +177,12 @@ bool SceneReader::parse(Frame& frame, std::size_t size)
         drop_beads(frame);
         return true;
     }
-    records_.clear();
-    if (counted_) {
-        // The scene before's runs of each type, in the frame's columns.
-        std::size_t beads = 0;
-        for (const std::size_t count : last_count_)
-            beads += count;
-        resize_column(frame.x, beads);
-        resize_column(frame.y, beads);
-        resize_column(frame.z, beads);
-        records_.group_into(frame.x.data(), frame.y.data(), frame.z.data(), last_count_);
-    }
-    read_records(size);
+    RecordColumns records(frame, runs_, std::min(likely_records(window_.rest(), size), std::size_t{1} << 22));
+    read_records(records);
     if (window_.failed())
         return false;
-    group_by_type(frame);
+    records.finish();
+    runs_ = frame.count;
     return true;
 }
 
@@ -214,12 +202,11 @@ bool SceneReader::read_header(Frame& frame)
 // Records of the usual shape are read many at a time; any other, and the last ones of what was
 // read, word by word. Reading ends at the first record that is cut short or lacks a number, and
 // that record is dropped.
-void SceneReader::read_records(std::size_t size)
+void SceneReader::read_records(RecordColumns& records)
 {
-    records_.reserve(std::min(likely_records(window_.rest(), size), std::size_t{1} << 22));
     for (;;) {
         const std::string_view text = window_.rest();
-        const RecordScanner::Result result = RecordScanner::scan(text.data(), text.size(), records_);
+        const RecordScanner::Result result = RecordScanner::scan(text.data(), text.size(), records);
         window_.consume(result.length);
         if (result.stop == RecordScanner::Stop::EndOfText && !window_.at_end_of_file()) {
             window_.read_more();
@@ -236,60 +223,9 @@ void SceneReader::read_records(std::size_t size)
             return;
         case RecordRead::Complete:
             window_.consume(length);
-            records_.append(centre[0], centre[1], centre[2], type);
+            records.append(centre[0], centre[1], centre[2], type);
         }
     }
-}
-
-// One stable counting pass: each type's beads start where the smaller types end.
-void SceneReader::group_by_type(Frame& frame)
-{
-    const auto& count = records_.count;
-    frame.count = count;
-    last_count_ = count;
-    counted_ = true;
-    std::array<std::size_t, type_count> next{};
-    for (int type = 1; type < type_count; ++type)
-        next[type] = next[type - 1] + count[type - 1];
-    const std::size_t beads = records_.size();
-    // Placed as they were read, in runs as long as the scene before had; otherwise back in the
-    // columns, before the frame's columns they were placed in change their size.
-    const bool grouped = records_.grouped();
-    if (!grouped)
-        records_.ungroup();
-    resize_column(frame.x, beads);
-    resize_column(frame.y, beads);
-    resize_column(frame.z, beads);
-    resize_column(frame.type, beads);
-    // Each type's indices are one run.
-    for (int type = 0; type < type_count; ++type)
-        std::fill(frame.type.begin() + static_cast<std::ptrdiff_t>(next[type]),
-                  frame.type.begin() + static_cast<std::ptrdiff_t>(next[type] + count[type]), type);
-    if (grouped)
-        return;
-    const double* const xs = records_.x();
-    const double* const ys = records_.y();
-    const double* const zs = records_.z();
-    const unsigned char* const types = records_.type();
-    // The coordinates go to their places one column at a time: a pass over the whole scene that
-    // scatters into 13 places at once keeps its writes in the cache, one into 39 does not.
-    // The pass that finds each bead's place also takes its x there. The places are not kept: this
-    // is mostly the first scene's work, and their memory would only add to the run's largest, which
-    // comes with the first frame's compression.
-    std::vector<std::uint32_t> slots;
-    resize_column(slots, beads);
-    for (std::size_t bead = 0; bead < beads; ++bead) {
-        const auto slot = static_cast<std::uint32_t>(next[types[bead]]++);
-        slots[bead] = slot;
-        frame.x[slot] = xs[bead];
-    }
-    for (std::size_t bead = 0; bead < beads; ++bead)
-        frame.y[slots[bead]] = ys[bead];
-    for (std::size_t bead = 0; bead < beads; ++bead)
-        frame.z[slots[bead]] = zs[bead];
-    // The next scene, most likely the same beads again, is placed by type as it is read, which
-    // needs no centres in file order: their memory goes to what the first frame writes.
-    records_.release_centres();
 }
 
 } // namespace beadcast

@@ -44,20 +44,16 @@ private:
     bool parse(Frame& frame, std::size_t size);
     // Lines 1 to 22 into the frame's box; false when no records follow.
     bool read_header(Frame& frame);
-    // The records in file order, up to the first that is cut short or lacks a number.
-    void read_records(std::size_t size);
-    // The frame's columns from the records, grouped by type.
-    void group_by_type(Frame& frame);
+    // The records up to the first that is cut short or lacks a number, each into its type's run.
+    void read_records(RecordColumns& records);
 
     FileWindow window_; // the file being read, in a buffer kept for the next one
     Inflater inflater_; // a compressed file's text, in a buffer kept for the next one
     std::string damage_;
     bool read_pipe_ = false; // whether the file being read is a pipe
-    RecordColumns records_; // in file order, before they are grouped by type
-    // How many beads of each type the scene before had, when it was read: the next scene, most
-    // likely the same beads again, is grouped as it is read when it has as many.
-    std::array<std::size_t, type_count> last_count_{};
-    bool counted_ = false;
+    // How many beads of each type the last scene read had: the next, most likely the same beads
+    // again, has runs as long in the frame's columns, and its records go straight to their places.
+    std::array<std::size_t, type_count> runs_{};
 };
 
 } // namespace beadcast

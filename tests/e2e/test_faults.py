@@ -562,6 +562,11 @@ class Memcheck(SeriesCase):
         self.assertEqual([(f[0], f[1]) for f in frames], [(0, 1.0), (1, 2.0), (2, 6.0)])
         self.assertFrameMatches(frames[2], 2, 6.0, self.scene(6))
 
+        # A run that finds no scene lists the folder's series, plain and compressed.
+        out, status = self.memcheck(["-o", "none", "-id", "2", "-b", "1", "-e", "2", "-j", "1"])
+        self.assertIn("It holds one series of scenes:\n  run 1: 6 scenes in frames 1 to 7 with jump 1, ", out)
+        self.assertEqual(status, 1)
+
         self.memcheck(["-h"])
         self.memcheck(["-o", "x", "-b"])
 

@@ -1,5 +1,6 @@
 // Columns grown through resize_column hold what resize() would leave: the values before, zeros
-// after, whether the room is new (its pages made at once) or kept from an earlier size.
+// after, whether the room is new (its pages made at once) or kept from an earlier size; room taken
+// through reserve_column changes no value.
 
 #include "os/ColumnMemory.h"
 
@@ -40,6 +41,27 @@ TEST(ColumnMemory, ResizeKeepsTheValuesAndZeroesTheRest)
         for (std::size_t place = 0; place < size; ++place)
             column[place] = value_at(place);
         filled = size;
+    }
+}
+
+TEST(ColumnMemory, ReservingKeepsTheValuesAndTheRoomTakesWhatComes)
+{
+    // Room within a page, across many pages, less than the column holds, and more again.
+    const std::vector<std::size_t> rooms = {3, 700000, 10, 1500000};
+    std::vector<double> column = {value_at(0), value_at(1)};
+    for (const std::size_t room : rooms) {
+        SCOPED_TRACE("room for " + std::to_string(room));
+        const std::size_t held = column.size();
+        beadcast::reserve_column(column, room);
+        ASSERT_EQ(column.size(), held);
+        ASSERT_GE(column.capacity(), room);
+        while (column.size() < room)
+            column.push_back(value_at(column.size()));
+        for (std::size_t place = 0; place < column.size(); ++place)
+            if (column[place] != value_at(place)) {
+                ADD_FAILURE() << "place " << place << " holds " << column[place];
+                break;
+            }
     }
 }
 

@@ -14,9 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -254,22 +256,32 @@ TEST(RecordScanner, WordsFoundQuicklyGiveTheirOwnType)
     };
     for (std::size_t row = 0; row < runs.size(); ++row) {
         SCOPED_TRACE("run " + std::to_string(row));
+        // Each record's x is its place in the run, which tells the records apart once they are
+        // grouped by type.
         std::string text;
-        std::vector<int> expected;
+        std::vector<std::pair<int, double>> expected; // type index and x of each bead of the frame
         for (const std::string& colour : runs[row]) {
-            text += "sphere { < 1.5, -2.25, 30.125 > 0.35 texture { pigment {color " + colour + "} }\n";
-            expected.push_back(ReadPovFile::TypeIndex(colour.substr(0, colour.size() - 1)));
+            const double x = static_cast<double>(expected.size()) + 0.5;
+            text += "sphere { < " + std::to_string(x) + ", -2.25, 30.125 > 0.35 texture { pigment {color " + colour +
+                    "} }\n";
+            expected.emplace_back(ReadPovFile::TypeIndex(colour.substr(0, colour.size() - 1)), x);
         }
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
         // Words enough after the last record that the scan needs not stop before it.
         for (int word = 0; word < 20; ++word)
             text += "sphere ";
         const std::string buffer = text + std::string(RecordScanner::Padding, ' ');
         for (const RecordScanner::Kernel kernel : beadcast::all_kernels) {
             SCOPED_TRACE(beadcast::kernel_name(kernel));
-            beadcast::RecordColumns records;
+            beadcast::Frame frame;
+            beadcast::RecordColumns records(frame, {});
             RecordScanner::scan(buffer.data(), text.size(), records, kernel);
-            ASSERT_EQ(records.size(), expected.size());
-            EXPECT_EQ(std::vector<int>(records.type(), records.type() + records.size()), expected);
+            records.finish();
+            std::vector<std::pair<int, double>> beads;
+            for (std::size_t bead = 0; bead < frame.beads(); ++bead)
+                beads.emplace_back(frame.type[bead], frame.x[bead]);
+            EXPECT_EQ(beads, expected);
         }
     }
 }

@@ -3,12 +3,14 @@
 // Holds the record scanner to the word-by-word reads of the scene format, on any text: the unit
 // test feeds it texts of the simulation's shape, the fuzz target any bytes.
 
+#include "frame/Frame.h"
 #include "scene/RecordColumns.h"
 #include "scene/RecordScanner.h"
 #include "scene/SceneCursor.h"
 #include "scene/SceneFormat.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -26,7 +28,7 @@ inline std::uint64_t bits_of(double value)
 }
 
 // What one kernel made of a text: where and why it stopped, and x, y, z (as bits) and the type
-// index of each record, in order.
+// index of each bead of the frame it filled, grouped by type.
 struct Scan {
     beadcast::RecordScanner::Result result;
     std::vector<std::uint64_t> values;
@@ -34,12 +36,13 @@ struct Scan {
 
 inline Scan scan(const char* buffer, std::size_t length, beadcast::RecordScanner::Kernel kernel)
 {
-    beadcast::RecordColumns records;
-    records.clear();
+    beadcast::Frame frame;
+    beadcast::RecordColumns records(frame, {});
     Scan scan{beadcast::RecordScanner::scan(buffer, length, records, kernel), {}};
-    for (std::size_t record = 0; record < records.size(); ++record)
-        scan.values.insert(scan.values.end(), {bits_of(records.x()[record]), bits_of(records.y()[record]),
-                                               bits_of(records.z()[record]), records.type()[record]});
+    records.finish();
+    for (std::size_t bead = 0; bead < frame.beads(); ++bead)
+        scan.values.insert(scan.values.end(), {bits_of(frame.x[bead]), bits_of(frame.y[bead]), bits_of(frame.z[bead]),
+                                               static_cast<std::uint64_t>(frame.type[bead])});
     return scan;
 }
 
@@ -74,20 +77,23 @@ inline std::string scanner_disagreement(const char* buffer, std::size_t length, 
             return which + " stop for different reasons";
     }
 
+    // As many records as the kernels read, one after the other, then grouped by type as a frame
+    // holds them.
     const std::string_view text(buffer, length);
     beadcast::SceneCursor cursor(text);
     const std::vector<std::uint64_t>& values = scans[0].values;
+    std::vector<std::array<std::uint64_t, 4>> expected;
     for (std::size_t at = 0; at < values.size(); at += 4) {
-        const std::string record = "record " + std::to_string(at / 4);
         double x, y, z;
         std::string_view colour;
         if (!beadcast::read_record(cursor, x, y, z, colour))
-            return record + " is none for read_record";
-        const std::uint64_t expected[] = {bits_of(x), bits_of(y), bits_of(z),
-                                          static_cast<std::uint64_t>(beadcast::type_index(colour))};
-        if (!std::equal(expected, expected + 4, values.begin() + static_cast<std::ptrdiff_t>(at)))
-            return record + " is not the one read_record reads";
+            return "record " + std::to_string(at / 4) + " is none for read_record";
+        expected.push_back({bits_of(x), bits_of(y), bits_of(z), static_cast<std::uint64_t>(beadcast::type_index(colour))});
     }
+    std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a[3] < b[3]; });
+    for (std::size_t bead = 0; bead < expected.size(); ++bead)
+        if (!std::equal(expected[bead].begin(), expected[bead].end(), values.begin() + static_cast<std::ptrdiff_t>(4 * bead)))
+            return "bead " + std::to_string(bead) + " of the frame is not the one read_record reads";
     const auto read_to = static_cast<std::size_t>(cursor.position() - text.data());
     for (std::size_t k = 0; k < scans.size(); ++k) {
         const RecordScanner::Result stopped = scans[k].result;

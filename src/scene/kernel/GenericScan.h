@@ -5,7 +5,7 @@
 // code this makes is then the kernel's own, by name: the wide kernel's file is compiled for other
 // processors, and code of it that the linker could merge with another file's would run there too.
 //
-// A kernel is a class with five static members:
+// A kernel is a class with these static members:
 //   std::size_t word_starts(const char* text, std::size_t length, WordStart* starts);
 //       The offsets of the bytes of text[0, length) that start a word: not white space, and first
 //       or after white space. Returns how many; may write up to 32 entries past them.
@@ -24,10 +24,6 @@
 //   bool resolve_shape(const char* text, const WordStart* starts, Quotients& centre, std::size_t record,
 //                      unsigned& shape);
 //       resolve_shape_with below, for this kernel, kept out of line.
-//   static constexpr bool counts_types;
-//   void count_types(const unsigned char* types, std::size_t records, std::size_t (&counts)[type_count]);
-//       How many of the first `records` types are of each type index, where counts_types is
-//       true; RecordColumns counts them otherwise.
 //   int colour_type(const char* word, ColourSlots& colours);
 //       The type index of the colour word at `word`, whose 16 bytes are readable, by way of colours
 //       (below) as far as the kernel uses them.
@@ -239,12 +235,6 @@ inline RecordScanner::Result scan_with(const char* text, std::size_t length, Rec
         const auto settle = [&] {
             centres.divide_into(out, read);
             out.size = read;
-            std::size_t counts[type_count];
-            if constexpr (Kernel::counts_types)
-                if (out.counting) {
-                    Kernel::count_types(out.type, read, counts);
-                    out.counts = counts;
-                }
             records.settle(out);
         };
         std::size_t word = 0;

@@ -143,8 +143,6 @@ struct PortableKernel {
         return resolve_shape_with<PortableKernel>(text, starts, centre, record, shape);
     }
 
-    static constexpr bool counts_types = false;
-
     // Each word read the long way: the slots pay only where the word is compared in one step.
     static int colour_type(const char* word, ColourSlots&)
     {

@@ -211,23 +211,6 @@ struct WideKernel {
         return resolve_shape_with<WideKernel>(text, starts, centre, record, shape);
     }
 
-    // 32 types at a time, one comparison and one count of the bits set for each type index.
-    static constexpr bool counts_types = true;
-    static void count_types(const unsigned char* types, std::size_t records, std::size_t (&counts)[type_count])
-    {
-        std::size_t found[type_count] = {};
-        std::size_t first = 0;
-        for (; first + 32 <= records; first += 32) {
-            const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(types + first));
-            for (int type = 0; type < type_count; ++type)
-                found[type] += static_cast<std::size_t>(_mm_popcnt_u32(static_cast<unsigned>(
-                    _mm256_movemask_epi8(_mm256_cmpeq_epi8(block, _mm256_set1_epi8(static_cast<char>(type)))))));
-        }
-        for (; first < records; ++first)
-            ++found[types[first]];
-        std::copy(found, found + type_count, counts);
-    }
-
     // A colour word that its slot holds, as records of the usual layout have them: a look-up and a
     // comparison. The test is taken the same way for all the usual words, whatever their order.
     static int colour_type(const char* word, ColourSlots& colours)

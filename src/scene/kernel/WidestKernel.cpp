@@ -149,22 +149,6 @@ struct WidestKernel {
         return resolve_shape_with<WidestKernel>(text, starts, centre, record, shape);
     }
 
-    // 64 types at a time, one comparison and one count of the bits set for each type index.
-    static constexpr bool counts_types = true;
-    static void count_types(const unsigned char* types, std::size_t records, std::size_t (&counts)[type_count])
-    {
-        std::size_t found[type_count] = {};
-        for (std::size_t first = 0; first < records; first += 64) {
-            const auto left = static_cast<unsigned>(std::min<std::size_t>(records - first, 64));
-            const __mmask64 held = _bzhi_u64(~std::uint64_t{0}, left);
-            const __m512i block = _mm512_maskz_loadu_epi8(held, types + first);
-            for (int type = 0; type < type_count; ++type)
-                found[type] += static_cast<std::size_t>(_mm_popcnt_u64(
-                    _mm512_mask_cmpeq_epi8_mask(held, block, _mm512_set1_epi8(static_cast<char>(type)))));
-        }
-        std::copy(found, found + type_count, counts);
-    }
-
     // A colour word that its slot holds, as records of the usual layout have them: a look-up and a
     // comparison. The test is taken the same way for all the usual words, whatever their order.
     static int colour_type(const char* word, ColourSlots& colours)
