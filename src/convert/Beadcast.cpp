@@ -26,6 +26,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using beadcast::Frame;
 using beadcast::FrameRules;
@@ -213,10 +214,17 @@ void say_where_it_looked(const Argument& options, const std::string& first_scene
     const std::size_t slash = first_scene.rfind('/');
     const std::string folder =
         slash == std::string::npos ? "." : slash == 0 ? "/" : first_scene.substr(0, slash);
+    // A folder that does not exist (a run identifier with a slash in it) is named from the
+    // working folder as it stands.
     std::string absolute = folder;
     if (char* resolved = ::realpath(folder.c_str(), nullptr)) {
         absolute = resolved;
         std::free(resolved);
+    } else if (folder.front() != '/') {
+        if (char* working = ::getcwd(nullptr, 0)) {
+            absolute = std::string(working) + "/" + folder;
+            std::free(working);
+        }
     }
     std::cout << "No scene was found in " << absolute << "\n";
     Nfunction convert;

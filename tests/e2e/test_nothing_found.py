@@ -135,6 +135,14 @@ class NothingFound(Case):
         self.assertEqual(status, 0, out[-600:])
         self.assertEqual(len(read_xtc(os.path.join(inside, "out.xtc"))), 3)
 
+    def test_a_folder_that_cannot_be_listed_says_why(self):
+        # A slash in the run identifier puts the scenes in a folder "tarsel.a", which is not there.
+        out, status = run(["-o", "out", "-id", "a/b", "-b", "1", "-e", "1", "-j", "1"], self.dir)
+        self.assertEqual(status, 1)
+        self.assertTrue(out.endswith("Converted 0 of 1 frames\nNo scene was found in %s/tarsel.a\n"
+                                     "It could not be listed: No such file or directory\n"
+                                     % os.path.realpath(self.dir)), out[-300:])
+
     def test_a_run_that_found_a_scene_says_nothing_more(self):
         make_scenes(self.dir, id=1, first=1, last=1, jump=1, beads=13)
         with open(self.path("tarsel.1.con.1000.pov"), "rb") as handle:

@@ -234,6 +234,7 @@ async function launchFirefox(t, profile, { webgl }) {
       "browser.download.useDownloadDir": true,
       "browser.download.always_ask_before_handling_new_types": false,
       "browser.download.alwaysOpenPanel": false,
+      "browser.download.start_downloads_in_tmp_dir": false,
     },
   });
   firefoxDownloads.set(browser, saved);
@@ -382,18 +383,27 @@ async function watchChromiumDownloads(t, browser, deliver) {
                                                       eventsEnabled: true });
 }
 
-// Firefox tells no one when a download completes: it writes NAME.part and renames it NAME at the
-// end. A file counts as complete when no .part file is left and its size stayed the same over a
-// look; it is then taken away, so that the next download of that name keeps it.
+// Firefox tells no one when a download completes. It writes a download into RANDOM.EXT.part beside
+// an empty NAME, and at the end renames it (through RANDOM.EXT, for a moment) over NAME. A file
+// counts as complete when no .part file is left, it is not empty (the page saves no empty file)
+// and its size stayed the same over a look; it is then taken away, so that the next download of
+// that name keeps it.
 function watchFirefoxDownloads(t, folder, deliver) {
   const sizes = new Map(); // name -> its size at the look before
+  const sizeOf = (file) => {
+    try {
+      return statSync(file).size;
+    } catch {
+      return -1; // renamed since the folder was read
+    }
+  };
   const timer = setInterval(() => {
     const names = readdirSync(folder);
     if (names.some((name) => name.endsWith(".part"))) return;
     for (const name of names) {
       const file = path.join(folder, name);
-      const size = statSync(file).size;
-      if (sizes.get(name) !== size) {
+      const size = sizeOf(file);
+      if (size <= 0 || sizes.get(name) !== size) {
         sizes.set(name, size);
         continue;
       }
