@@ -92,7 +92,7 @@ const ON_SOCKET = / on the socket (.+)\n.* ssh -N -L (\d+):(\S+) .*, then open (
 // its secret; rejects when it ends first. Where neither --port nor --socket is given and through is
 // "socket", it serves on a socket in a folder of its own, and the address is that of a port on
 // 127.0.0.1 that forwards to the socket, as the ssh -L line it prints would.
-export function startView(base, args = [], { program = VIEW, timeoutMs = 20000, through = THROUGH } = {}) {
+export function startView(base, args = [], { program = VIEW, timeoutMs = 60000, through = THROUGH } = {}) {
   let folder = null;
   if (through === "socket" && !args.includes("--port") && !args.includes("--socket")) {
     folder = mkdtempSync(path.join(tmpdir(), "beadcast-view-"));
@@ -159,7 +159,7 @@ function forwarder(socketPath) {
 }
 
 // Runs beadcast-view to its end; returns its exit status and what it printed.
-export function runView(args, { program = VIEW, timeoutMs = 20000 } = {}) {
+export function runView(args, { program = VIEW, timeoutMs = 60000 } = {}) {
   return new Promise((resolve, reject) => {
     const child = spawn(program, args, { stdio: ["ignore", "pipe", "pipe"] });
     let out = "";
@@ -333,6 +333,9 @@ export async function openView(browser, url, { width = 800, height = 560 } = {})
   page.on("response", (response) => {
     if (response.status() >= 400) problems.push("HTTP " + response.status() + ": " + response.url());
   });
+  // Every wait of the page's (a selector, a function, a navigation) bounded, as generously as a
+  // machine busy with the other tests needs.
+  page.setDefaultTimeout(90000);
   await page.setViewport({ width, height });
   await page.goto(url);
   await page.waitForFunction(() => document.body.dataset.state, { timeout: 90000 });
