@@ -315,6 +315,33 @@ describe("starting and stopping", () => {
     }
   });
 
+  it("says nothing when a browser goes away in the middle of an answer, and serves on", async () => {
+    const folder = temporaryFolder(hooks);
+    const base = path.join(folder, "run");
+    // More than the sockets between the two ends hold: the server is still writing when the
+    // reader goes away, as at a reload while the page loads.
+    const gro = Buffer.alloc(64 << 20, "A");
+    writeFileSync(base + ".gro", gro);
+    writeFileSync(base + ".xtc", "x");
+    const view = await startView(base);
+    hooks.after(() => stopView(view));
+    for (let attempt = 0; attempt < 3; ++attempt) {
+      await new Promise((resolve, reject) => {
+        const socket = net.connect({ host: "127.0.0.1", port: view.port }, () => {
+          socket.write("GET /run.gro?token=" + view.secret + " HTTP/1.1\r\nHost: 127.0.0.1:" + view.port + "\r\n\r\n");
+        });
+        socket.once("data", () => socket.resetAndDestroy());
+        socket.on("close", resolve);
+        socket.on("error", reject);
+      });
+    }
+    const whole = await request(view.port, "/run.gro", { secret: view.secret });
+    assert.equal(whole.status, 200);
+    assert.ok(whole.body.equals(gro));
+    assert.deepEqual(await stopView(view), { status: 0, signal: null });
+    assert.equal(view.printed.err, "");
+  });
+
   it("gives the run's two files their own names, escaped, for the page to name what it saves", async () => {
     const folder = temporaryFolder(hooks);
     const cases = [["run7", "run7"], ['run 7; "ü"', "run%207%3B%20%22%C3%BC%22"]];
