@@ -28,9 +28,9 @@ RecordColumns::RecordColumns(Frame& frame, const std::array<std::size_t, type_co
     }
     runs_end_ = start;
     for (std::vector<double>* column : {&frame.x, &frame.y, &frame.z}) {
+        resize_column(*column, start);
         if (start == 0)
             reserve_column(*column, likely);
-        resize_column(*column, start);
     }
     if (start == 0)
         reserve_column(after_types_, likely);

@@ -208,7 +208,10 @@ export async function launchBrowser(t, { webgl = true } = {}) {
   // Chromium's sandbox refuses to start as root.
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
   if (!webgl) args.push("--disable-3d-apis");
-  const browser = await puppeteer().launch({ executablePath: CHROMIUM, headless: true, args,
+  // Chromium saves a download whose name is not ASCII as "download" unless its locale is UTF-8,
+  // and a fresh machine or container may set no locale at all.
+  const env = { ...process.env, LC_ALL: "C.UTF-8" };
+  const browser = await puppeteer().launch({ executablePath: CHROMIUM, headless: true, args, env,
                                              protocolTimeout: 120000 });
   t.after(() => browser.close());
   return browser;
