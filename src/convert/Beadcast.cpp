@@ -206,16 +206,10 @@ void say_which_folders_hold_scenes(const std::string& folder, const std::string&
     }
 }
 
-// After a run that found no scene at all: the folder it looked in, made absolute, and the series
-// of scenes that folder holds, each with the command that converts every scene of it.
-void say_where_it_looked(const Argument& options, const std::string& first_scene)
+// The folder made absolute, as it stands; a folder that does not exist (a run identifier with a
+// slash in it) is named from the working folder.
+std::string absolute_folder(const std::string& folder)
 {
-    constexpr std::size_t most_listed = 20;
-    const std::size_t slash = first_scene.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? "." : slash == 0 ? "/" : first_scene.substr(0, slash);
-    // A folder that does not exist (a run identifier with a slash in it) is named from the
-    // working folder as it stands.
     std::string absolute = folder;
     if (char* resolved = ::realpath(folder.c_str(), nullptr)) {
         absolute = resolved;
@@ -226,6 +220,45 @@ void say_where_it_looked(const Argument& options, const std::string& first_scene
             std::free(working);
         }
     }
+    return absolute;
+}
+
+// One series of scenes a folder holds: its run, scenes and frames, and the command that converts
+// every scene of it.
+void say_series(const SceneSeries& series, const Argument& options)
+{
+    const std::string run = shell_word(series.run);
+    std::cout << "  run " << run << ": " << series.scenes << (series.scenes == 1 ? " scene" : " scenes");
+    if (series.reachable) {
+        const std::int64_t frames = series.last - series.first + 1;
+        if (frames == 1)
+            std::cout << ", frame " << series.first;
+        else
+            std::cout << (static_cast<std::int64_t>(series.scenes) == frames ? ", frames " : " in frames ")
+                      << series.first << " to " << series.last;
+        std::cout << " with jump " << series.jump;
+    }
+    std::cout << ", " << series.first_name;
+    if (series.scenes > 1)
+        std::cout << " to " << series.last_name;
+    std::cout << "\n";
+    if (series.reachable)
+        std::cout << "    convert it with: " << shell_word(options.ProgramName) << " -o "
+                  << shell_word(options.OutputName) << " -id " << run << " -b " << series.first << " -e "
+                  << series.last << " -j " << series.jump << "\n";
+    else
+        std::cout << "    its numbers lie beyond the frames and jumps that -b, -e and -j can give\n";
+}
+
+// After a run that found no scene at all: the folder it looked in, made absolute, and the series
+// of scenes that folder holds, each with the command that converts every scene of it.
+void say_where_it_looked(const Argument& options, const std::string& first_scene)
+{
+    constexpr std::size_t most_listed = 20;
+    const std::size_t slash = first_scene.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? "." : slash == 0 ? "/" : first_scene.substr(0, slash);
+    const std::string absolute = absolute_folder(folder);
     std::cout << "No scene was found in " << absolute << "\n";
     Nfunction convert;
     int error = 0;
@@ -244,30 +277,8 @@ void say_where_it_looked(const Argument& options, const std::string& first_scene
     }
     std::cout << "It holds " << (found.size() == 1 ? "one series" : std::to_string(found.size()) + " series")
               << " of scenes:\n";
-    for (std::size_t i = 0; i < found.size() && i < most_listed; ++i) {
-        const SceneSeries& series = found[i];
-        const std::string run = shell_word(series.run);
-        std::cout << "  run " << run << ": " << series.scenes << (series.scenes == 1 ? " scene" : " scenes");
-        if (series.reachable) {
-            const std::int64_t frames = series.last - series.first + 1;
-            if (frames == 1)
-                std::cout << ", frame " << series.first;
-            else
-                std::cout << (static_cast<std::int64_t>(series.scenes) == frames ? ", frames " : " in frames ")
-                          << series.first << " to " << series.last;
-            std::cout << " with jump " << series.jump;
-        }
-        std::cout << ", " << series.first_name;
-        if (series.scenes > 1)
-            std::cout << " to " << series.last_name;
-        std::cout << "\n";
-        if (series.reachable)
-            std::cout << "    convert it with: " << shell_word(options.ProgramName) << " -o "
-                      << shell_word(options.OutputName) << " -id " << run << " -b " << series.first << " -e "
-                      << series.last << " -j " << series.jump << "\n";
-        else
-            std::cout << "    its numbers lie beyond the frames and jumps that -b, -e and -j can give\n";
-    }
+    for (std::size_t i = 0; i < found.size() && i < most_listed; ++i)
+        say_series(found[i], options);
     if (found.size() > most_listed)
         std::cout << "  and " << found.size() - most_listed << " more\n";
 }

@@ -138,6 +138,68 @@ bool frame_of_rounded(std::int64_t shown, std::int64_t jump, const std::string& 
     return false;
 }
 
+// The run identifier and the scene of a folder's entry `name`, where it is a scene the converter
+// reads; false for any other entry.
+bool scene_in_listing(const std::string& folder, std::string_view name, Nfunction& convert, std::string& run,
+                      Scene& scene)
+{
+    if (name.substr(0, prefix.size()) != prefix)
+        return false;
+    int compression = 0;
+    if (ends_with(name, ".gz"))
+        compression = 1;
+    else if (ends_with(name, ".zst"))
+        compression = 2;
+    std::string_view stem = name.substr(0, name.size() - (compression == 1 ? 3 : compression == 2 ? 4 : 0));
+    if (!ends_with(stem, suffix))
+        return false;
+    stem.remove_suffix(suffix.size());
+    stem.remove_prefix(prefix.size());
+    // The number holds no ".con.", the run identifier may.
+    const std::size_t split = stem.rfind(middle);
+    if (split == std::string_view::npos)
+        return false;
+    std::int64_t number = 0;
+    bool general = false, rounded = false;
+    if (!read_number(stem.substr(split + middle.size()), convert, number, general, rounded))
+        return false;
+    // What the reader takes: a compressed scene is a regular file, a plain one may be a pipe.
+    struct stat info {};
+    const std::string path = folder + "/" + std::string(name);
+    if (::stat(path.c_str(), &info) != 0 || !(S_ISREG(info.st_mode) || (compression == 0 && S_ISFIFO(info.st_mode))))
+        return false;
+    // The converter's preference among the names of one number, the best first: the "%g" name,
+    // the plain-digit one, then the "%g" name compressed with gzip, with zstd, and the same of
+    // the plain-digit one.
+    const int rank = compression == 0 ? (general ? 0 : 1) : 2 + (general ? 0 : 2) + (compression - 1);
+    run = std::string(stem.substr(0, split));
+    scene = Scene{number, rounded, rank, std::string(name)};
+    return true;
+}
+
+// The series of one run's scenes, by number: its first and last names, and the -b, -e and -j that
+// read them all.
+SceneSeries series_of(const std::string& run, const std::map<std::int64_t, Scene>& scenes, Nfunction& convert)
+{
+    SceneSeries series;
+    series.run = run;
+    series.scenes = scenes.size();
+    series.first_name = scenes.begin()->second.name;
+    series.last_name = scenes.rbegin()->second.name;
+    std::vector<std::int64_t> exact, rounded;
+    for (const auto& [number, scene] : scenes)
+        (scene.rounded ? rounded : exact).push_back(number);
+    std::vector<std::int64_t> frames;
+    series.jump = SceneSeries::fitting_jump(exact, rounded, convert, frames);
+    series.reachable = series.jump != 0;
+    if (series.reachable) {
+        const auto [low, high] = std::minmax_element(frames.begin(), frames.end());
+        series.first = *low;
+        series.last = *high;
+    }
+    return series;
+}
+
 } // namespace
 
 std::int64_t SceneSeries::fitting_jump(const std::vector<std::int64_t>& exact, const std::vector<std::int64_t>& rounded,
@@ -189,40 +251,12 @@ std::vector<SceneSeries> SceneSeries::in_folder(const std::string& folder, Nfunc
         return {};
     // The end of the listing and a failed read of it both give no entry; only the failure sets errno.
     for (const dirent* entry; errno = 0, (entry = ::readdir(listing));) {
-        std::string_view name = entry->d_name;
-        if (name.substr(0, prefix.size()) != prefix)
+        std::string run;
+        Scene found{};
+        if (!scene_in_listing(folder, entry->d_name, convert, run, found))
             continue;
-        int compression = 0;
-        if (ends_with(name, ".gz"))
-            compression = 1;
-        else if (ends_with(name, ".zst"))
-            compression = 2;
-        std::string_view scene = name.substr(0, name.size() - (compression == 1 ? 3 : compression == 2 ? 4 : 0));
-        if (!ends_with(scene, suffix))
-            continue;
-        scene.remove_suffix(suffix.size());
-        scene.remove_prefix(prefix.size());
-        // The number holds no ".con.", the run identifier may.
-        const std::size_t split = scene.rfind(middle);
-        if (split == std::string_view::npos)
-            continue;
-        std::int64_t number = 0;
-        bool general = false, rounded = false;
-        if (!read_number(scene.substr(split + middle.size()), convert, number, general, rounded))
-            continue;
-        // What the reader takes: a compressed scene is a regular file, a plain one may be a pipe.
-        struct stat info {};
-        const std::string path = folder + "/" + std::string(name);
-        if (::stat(path.c_str(), &info) != 0 ||
-            !(S_ISREG(info.st_mode) || (compression == 0 && S_ISFIFO(info.st_mode))))
-            continue;
-        // The converter's preference among the names of one number, the best first: the "%g" name,
-        // the plain-digit one, then the "%g" name compressed with gzip, with zstd, and the same of
-        // the plain-digit one.
-        const int rank = compression == 0 ? (general ? 0 : 1) : 2 + (general ? 0 : 2) + (compression - 1);
-        Scene found{number, rounded, rank, std::string(name)};
-        auto& scenes = runs[std::string(scene.substr(0, split))];
-        const auto [at, added] = scenes.emplace(number, found);
+        auto& scenes = runs[run];
+        const auto [at, added] = scenes.emplace(found.number, found);
         if (!added && found.rank < at->second.rank)
             at->second = found;
     }
@@ -230,25 +264,8 @@ std::vector<SceneSeries> SceneSeries::in_folder(const std::string& folder, Nfunc
     ::closedir(listing);
 
     std::vector<SceneSeries> all;
-    for (const auto& [run, scenes] : runs) {
-        SceneSeries series;
-        series.run = run;
-        series.scenes = scenes.size();
-        series.first_name = scenes.begin()->second.name;
-        series.last_name = scenes.rbegin()->second.name;
-        std::vector<std::int64_t> exact, rounded;
-        for (const auto& [number, scene] : scenes)
-            (scene.rounded ? rounded : exact).push_back(number);
-        std::vector<std::int64_t> frames;
-        series.jump = fitting_jump(exact, rounded, convert, frames);
-        series.reachable = series.jump != 0;
-        if (series.reachable) {
-            const auto [low, high] = std::minmax_element(frames.begin(), frames.end());
-            series.first = *low;
-            series.last = *high;
-        }
-        all.push_back(std::move(series));
-    }
+    for (const auto& [run, scenes] : runs)
+        all.push_back(series_of(run, scenes, convert));
     std::sort(all.begin(), all.end(), [](const SceneSeries& a, const SceneSeries& b) { return run_before(a.run, b.run); });
     return all;
 }

@@ -30,7 +30,8 @@ inline constexpr KernelFamily all_kernel_families[] = {KernelFamily::Scanner, Ke
                                                        KernelFamily::Floats, KernelFamily::CompressionLoops};
 
 // Whether this build has the family's kernel and this processor runs it. The widest record scanner
-// also uses AVX-512 VBMI2; where the processor lacks it, the scanner's widest is its wide kernel.
+// also uses AVX-512 VBMI2: where the processor lacks it, the scanner's widest does not run, and a
+// run whose choice is the widest takes the wide scanner (chosen_kernel).
 bool runs(KernelFamily family, Kernel kernel);
 
 // The kernel of the family for this run: its widest that the processor runs, no wider than the

@@ -1,6 +1,7 @@
 """End-to-end runs of beadcast on generated series, read back with independent readers."""
 
 import os
+import re
 import subprocess
 import unittest
 
@@ -122,6 +123,36 @@ class CommandLine(Case):
                 self.assertTrue(out.endswith("\n    \n"))
                 self.assertEqual(status, 1)
                 self.assertEqual(os.listdir(self.dir), [])
+
+
+class ReadmeNamingTable(Case):
+    """The README's table from scene names to options, row by row: the series its options name,
+    written as the row says (plain digits, compressed), holds the names the row shows, and a run
+    with those options converts every scene of it."""
+
+    def test_each_row_converts_the_scenes_it_names(self):
+        with open(os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
+                               "README.md")) as handle:
+            readme = handle.read()
+        table = readme[readme.index("| the scenes in the folder | -id | -b | -e | -j |"):]
+        rows = re.findall(r"^\| (`tarsel.*) \| (\S+) \| (\S+) \| (\S+) \| (\S+) \|$", table.split("\n\n")[0],
+                          re.MULTILINE)
+        self.assertGreaterEqual(len(rows), 4)
+        for names, run_id, first, last, jump in rows:
+            with self.subTest(names):
+                folder = self.path("run-" + run_id)
+                extra = {"digits": True} if "plain digits" in names else {}
+                if ".gz`" in names:
+                    extra["compress"] = "gz"
+                make_scenes(folder, id=run_id, first=int(first), last=int(last), jump=int(jump), beads=13, **extra)
+                written = set(os.listdir(folder))
+                for name in re.findall(r"`([^`]+)`", names):
+                    self.assertIn(name, written)
+                out, status = run(["-o", "out", "-id", run_id, "-b", first, "-e", last, "-j", jump], folder)
+                self.assertEqual(status, 0, out[-300:])
+                read = re.findall(r"^Frame: -?\d+\n(.*)\n", out, re.MULTILINE)
+                self.assertEqual(sorted(read), sorted(written - {"out.gro", "out.xtc"}))
+                self.assertEqual(len(read_xtc(os.path.join(folder, "out.xtc"))), int(last) - int(first) + 1)
 
 
 class Viewer(Case):

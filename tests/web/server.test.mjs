@@ -48,8 +48,9 @@ function connects(host, port) {
   });
 }
 
-// The local addresses the kernel lists for listening TCP sockets on this port.
-function listeningAddresses(port) {
+// The listening TCP sockets that the kernel lists: each one's local address (hex, in the kernel's
+// byte order), its port and its inode.
+function listeningSockets() {
   const found = [];
   for (const table of ["/proc/net/tcp", "/proc/net/tcp6"]) {
     let text;
@@ -60,12 +61,17 @@ function listeningAddresses(port) {
     }
     for (const line of text.split("\n").slice(1)) {
       const fields = line.trim().split(/\s+/);
-      if (fields.length < 4 || fields[3] !== "0A") continue; // 0A: listening
+      if (fields.length < 10 || fields[3] !== "0A") continue; // 0A: listening
       const [address, hexPort] = fields[1].split(":");
-      if (parseInt(hexPort, 16) === port) found.push(address);
+      found.push({ address, port: parseInt(hexPort, 16), inode: fields[9] });
     }
   }
   return found;
+}
+
+// The local addresses of the listening TCP sockets on this port.
+function listeningAddresses(port) {
+  return listeningSockets().filter((socket) => socket.port === port).map((socket) => socket.address);
 }
 
 // What a describe block leaves to clean up, as temporaryFolder takes it (hooks.after(cleanup)):
@@ -309,6 +315,33 @@ describe("starting and stopping", () => {
     }
   });
 
+  it("says nothing when a browser goes away in the middle of an answer, and serves on", async () => {
+    const folder = temporaryFolder(hooks);
+    const base = path.join(folder, "run");
+    // More than the sockets between the two ends hold: the server is still writing when the
+    // reader goes away, as at a reload while the page loads.
+    const gro = Buffer.alloc(64 << 20, "A");
+    writeFileSync(base + ".gro", gro);
+    writeFileSync(base + ".xtc", "x");
+    const view = await startView(base);
+    hooks.after(() => stopView(view));
+    for (let attempt = 0; attempt < 3; ++attempt) {
+      await new Promise((resolve, reject) => {
+        const socket = net.connect({ host: "127.0.0.1", port: view.port }, () => {
+          socket.write("GET /run.gro?token=" + view.secret + " HTTP/1.1\r\nHost: 127.0.0.1:" + view.port + "\r\n\r\n");
+        });
+        socket.once("data", () => socket.resetAndDestroy());
+        socket.on("close", resolve);
+        socket.on("error", reject);
+      });
+    }
+    const whole = await request(view.port, "/run.gro", { secret: view.secret });
+    assert.equal(whole.status, 200);
+    assert.ok(whole.body.equals(gro));
+    assert.deepEqual(await stopView(view), { status: 0, signal: null });
+    assert.equal(view.printed.err, "");
+  });
+
   it("gives the run's two files their own names, escaped, for the page to name what it saves", async () => {
     const folder = temporaryFolder(hooks);
     const cases = [["run7", "run7"], ['run 7; "ü"', "run%207%3B%20%22%C3%BC%22"]];
@@ -378,7 +411,7 @@ describe("a secret of its own at each start", () => {
   });
 });
 
-// The local addresses of listening TCP sockets that process pid holds.
+// The listening TCP sockets that process pid holds.
 function listeningSocketsOf(pid) {
   const inodes = new Set();
   for (const fd of readdirSync("/proc/" + pid + "/fd")) {
@@ -389,14 +422,7 @@ function listeningSocketsOf(pid) {
       // Closed meanwhile.
     }
   }
-  const found = [];
-  for (const table of ["/proc/net/tcp", "/proc/net/tcp6"]) {
-    for (const line of readFileSync(table, "latin1").split("\n").slice(1)) {
-      const fields = line.trim().split(/\s+/);
-      if (fields.length > 9 && fields[3] === "0A" && inodes.has(fields[9])) found.push(fields[1]);
-    }
-  }
-  return found;
+  return listeningSockets().filter((socket) => inodes.has(socket.inode));
 }
 
 describe("on a Unix socket", () => {
