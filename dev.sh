@@ -7,7 +7,8 @@
 #                      beadcast-view's page with the solvent off (docs/*.png)
 #   ./dev.sh view [OUT]  NGL for the page, then beadcast-view OUT (default examples/out, after ./dev.sh run)
 # Robustness checks, each in its own build folder:
-#   ./dev.sh sanitize  every test, built with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan)
+#   ./dev.sh sanitize  every test but the page's in Firefox and through a socket, built with
+#                      AddressSanitizer and UndefinedBehaviorSanitizer (build-asan)
 #   ./dev.sh fuzz      each libFuzzer target for FUZZ_SECONDS (default 60) under both (build-fuzz)
 #   ./dev.sh valgrind  an end-to-end conversion under valgrind memcheck (build-valgrind)
 # Speed:
@@ -21,7 +22,7 @@ picture_packages=(python3-pymol povray povray-includes)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 valgrind_packages=(valgrind)
 bench_packages=(time python3 libbenchmark-dev zlib1g-dev gzip zstd)
-web_packages=(chromium firefox-esr xvfb xauth ffmpeg)
+web_packages=(chromium firefox-esr xvfb ffmpeg)
 fuzz_targets=(scene_reader record_scanner scene_number index_reader type_groups keyword_lookup command_line xtc_compression structure_lines)
 
 # Any sanitizer report ends the program at once with an abort, so no test can pass over one.
@@ -185,7 +186,11 @@ sanitize)
     test_setup
     cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBEADCAST_SANITIZE=ON -DBEADCAST_BUILD_TESTS=ON >/dev/null
     cmake --build build-asan -j "$(nproc)"
-    ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
+    # The page's tests in Firefox and through a Unix socket convert the very series that web.page
+    # and web.outputs convert in Chromium; only the browser and the way to the server differ, and
+    # neither is C++. Under the sanitizers they would run no line of ours that those do not, so
+    # they run in ./dev.sh test alone.
+    ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -E '^web[.][a-z]+[.](firefox|socket)$'
     ;;
 fuzz)
     install_missing "${build_packages[@]}" "${fuzz_packages[@]}"

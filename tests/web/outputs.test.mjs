@@ -306,7 +306,7 @@ describe("a slab that moves through its solvent", () => {
     const { page, series } = shared;
     await showFrame(page, 0);
     await page.click("#play");
-    await page.waitForFunction(() => Number(document.getElementById("frame-number").textContent) >= 3, { timeout: 20000 });
+    await page.waitForFunction(() => Number(document.getElementById("frame-number").textContent) >= 3, { timeout: 60000 });
     await page.click("#pause");
     const frame = Number(await page.$eval("#frame-number", (output) => output.textContent)) - 1;
     assert.equal(await page.$eval("#profile-frame", (output) => output.textContent), String(frame + 1));
@@ -472,7 +472,7 @@ describe("a browser without WebGL", () => {
     await setType(page, "Green", true);
     // The player steps on from the last frame to the first, and pauses.
     await page.click("#play");
-    await page.waitForFunction(() => document.getElementById("frame-number").textContent === "2", { timeout: 20000 });
+    await page.waitForFunction(() => document.getElementById("frame-number").textContent === "2", { timeout: 60000 });
     await page.click("#pause");
     const paused = await page.$eval("#frame-number", (output) => output.textContent);
     assert.deepEqual(await page.evaluate(() => [document.getElementById("frame").value,

@@ -191,14 +191,18 @@ describe("a series of all 13 types", () => {
     const { page, series } = shared;
     await page.focus("#frame");
     await page.keyboard.press("Home");
+    // Every frame number the page shows from the click on, seen by the page itself as it changes.
+    await page.evaluate(() => {
+      const number = document.getElementById("frame-number");
+      const seen = (window.framesSeen = new Set());
+      new MutationObserver(() => seen.add(number.textContent))
+        .observe(number, { childList: true, characterData: true, subtree: true });
+    });
     await page.click("#play");
-    const seen = new Set();
-    const deadline = Date.now() + 20000;
-    while (Date.now() < deadline && seen.size < series.frames.length) {
-      seen.add(await page.evaluate(() => document.getElementById("frame-number").textContent));
-      await new Promise((done) => setTimeout(done, 50));
-    }
-    assert.equal(seen.size, series.frames.length, "frames shown while playing: " + [...seen]);
+    await page.waitForFunction((count) => window.framesSeen.size >= count, { timeout: 60000 }, series.frames.length)
+      .catch(() => {});
+    const seen = await page.evaluate(() => [...window.framesSeen]);
+    assert.equal(seen.length, series.frames.length, "frames shown while playing: " + seen);
     assert.deepEqual(Object.values(await page.evaluate(() => ({
       play: document.getElementById("play").disabled, pause: document.getElementById("pause").disabled }))),
                      [true, false]);

@@ -359,14 +359,24 @@ describe("starting and stopping", () => {
   it("--port takes the port asked for", async () => {
     const folder = temporaryFolder(hooks);
     const { base } = convertedSeries(folder, "run", { frames: 1, beads: 20 });
-    // A port that was free a moment ago.
-    const free = await new Promise((resolve) => {
+    // A port that was free a moment ago. Another test may take it meanwhile: then another.
+    const freePort = () => new Promise((resolve) => {
       const probe = net.createServer().listen(0, "127.0.0.1", () => {
         const { port } = probe.address();
         probe.close(() => resolve(port));
       });
     });
-    const view = await startView(base, ["--port", String(free)]);
+    let free;
+    let view;
+    for (let attempt = 1; !view; ++attempt) {
+      free = await freePort();
+      try {
+        view = await startView(base, ["--port", String(free)]);
+      } catch (error) {
+        const taken = error.status === 1 && /cannot listen on 127\.0\.0\.1 port \d+: Address already in use/.test(error.message);
+        if (!taken || attempt === 5) throw error;
+      }
+    }
     hooks.after(() => stopView(view));
     assert.equal(view.port, free);
     // A second server on the same port says so instead of starting.

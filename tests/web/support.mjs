@@ -3,7 +3,8 @@
 // where BEADCAST_BROWSER is firefox.
 
 import { execFileSync, spawn } from "node:child_process";
-import { copyFileSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from "node:fs";
+import { randomBytes } from "node:crypto";
+import { copyFileSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import net from "node:net";
 import { tmpdir } from "node:os";
@@ -16,11 +17,14 @@ export const MAKE_SCENES = process.env.BEADCAST_MAKE_SCENES || "beadcast-make-sc
 export const VIEW = process.env.BEADCAST_VIEW || path.join(SOURCE, "viewers", "beadcast-view");
 export const CHROMIUM = process.env.BEADCAST_CHROMIUM || onPath("chromium");
 export const FIREFOX = process.env.BEADCAST_FIREFOX || onPath("firefox-esr");
+const XVFB = process.env.BEADCAST_XVFB || onPath("Xvfb");
 export const BROWSER = process.env.BEADCAST_BROWSER || "chromium";
 if (BROWSER !== "chromium" && BROWSER !== "firefox") {
   throw new Error("BEADCAST_BROWSER is " + BROWSER + ": the tests drive chromium or firefox");
 }
 const DEBIAN_PYTHON = "/usr/bin/python3";
+// How long a browser or its X server may take to start on a machine busy with other tests.
+const LAUNCH_TIMEOUT_MS = 120000;
 
 function onPath(program) {
   for (const folder of (process.env.PATH || "").split(path.delimiter)) {
@@ -88,7 +92,7 @@ const ON_SOCKET = / on the socket (.+)\n.* ssh -N -L (\d+):(\S+) .*, then open (
 // its secret; rejects when it ends first. Where neither --port nor --socket is given and through is
 // "socket", it serves on a socket in a folder of its own, and the address is that of a port on
 // 127.0.0.1 that forwards to the socket, as the ssh -L line it prints would.
-export function startView(base, args = [], { program = VIEW, timeoutMs = 20000, through = THROUGH } = {}) {
+export function startView(base, args = [], { program = VIEW, timeoutMs = 60000, through = THROUGH } = {}) {
   let folder = null;
   if (through === "socket" && !args.includes("--port") && !args.includes("--socket")) {
     folder = mkdtempSync(path.join(tmpdir(), "beadcast-view-"));
@@ -155,7 +159,7 @@ function forwarder(socketPath) {
 }
 
 // Runs beadcast-view to its end; returns its exit status and what it printed.
-export function runView(args, { program = VIEW, timeoutMs = 20000 } = {}) {
+export function runView(args, { program = VIEW, timeoutMs = 60000 } = {}) {
   return new Promise((resolve, reject) => {
     const child = spawn(program, args, { stdio: ["ignore", "pipe", "pipe"] });
     let out = "";
@@ -212,24 +216,19 @@ export async function launchBrowser(t, { webgl = true } = {}) {
   // and a fresh machine or container may set no locale at all.
   const env = { ...process.env, LC_ALL: "C.UTF-8" };
   const browser = await puppeteer().launch({ executablePath: CHROMIUM, headless: true, args, env,
-                                             protocolTimeout: 120000 });
+                                             protocolTimeout: 120000, timeout: LAUNCH_TIMEOUT_MS });
   t.after(() => browser.close());
   return browser;
 }
 
-// Where Firefox saves the downloads of each browser launched.
-const firefoxDownloads = new WeakMap();
-
-// Firefox through WebDriver BiDi. Headless, it has no software WebGL: it draws on the X display of
-// DISPLAY (Xvfb, as the tests' CMake runs them), with Mesa's llvmpipe. Downloads go to a folder of
-// their own without a question.
+// Firefox through WebDriver BiDi. Headless, it has no software WebGL: it draws on an X display of
+// its own (Xvfb), with Mesa's llvmpipe. Downloads go to a folder of their own without a question.
 async function launchFirefox(t, profile, { webgl }) {
-  if (!process.env.DISPLAY) {
-    throw new Error("Firefox draws WebGL on an X display only: run the tests under xvfb-run (ctest does)");
-  }
+  const display = await startXvfb(t);
   const saved = temporaryFolder(t);
   const browser = await puppeteer().launch({
     browser: "firefox", executablePath: FIREFOX, headless: false, userDataDir: profile, protocolTimeout: 120000,
+    timeout: LAUNCH_TIMEOUT_MS, env: { ...process.env, ...display },
     extraPrefsFirefox: {
       "webgl.disabled": !webgl,
       "browser.download.folderList": 2,
@@ -240,9 +239,89 @@ async function launchFirefox(t, profile, { webgl }) {
       "browser.download.start_downloads_in_tmp_dir": false,
     },
   });
-  firefoxDownloads.set(browser, saved);
   t.after(() => browser.close());
   return browser;
+}
+
+// An X display for one browser: Xvfb's screen of 1280 × 1024 at 24 bits, reached by no TCP port,
+// open only to the holder of a cookie of its own. Xvfb picks the number of a free display itself
+// (-displayfd) and tells it once it takes connections, so that Xvfbs started side by side, or
+// one that is still ending, never share a display, as xvfb-run -a's look at the lock files can
+// let them. Resolves with DISPLAY and XAUTHORITY for the browser; the cleanup stops the server.
+async function startXvfb(t, { tries = 5 } = {}) {
+  const folder = temporaryFolder(t);
+  const authority = path.join(folder, "Xauthority");
+  const cookie = randomBytes(16);
+  // The server takes every cookie of the file whatever display it names; the client looks for
+  // its display's number, known once the server has chosen it.
+  writeFileSync(authority, xauthority("0", cookie), { mode: 0o600 });
+  for (let attempt = 1; ; ++attempt) {
+    try {
+      const { server, number } = await startedXvfb(authority);
+      t.after(() => stopProcess(server));
+      writeFileSync(authority, xauthority(number, cookie), { mode: 0o600 });
+      return { DISPLAY: ":" + number, XAUTHORITY: authority };
+    } catch (error) {
+      // Where a display it chose was still locked by a server that was ending, Xvfb gives up;
+      // the next start chooses again.
+      if (attempt === tries) throw error;
+    }
+  }
+}
+
+function startedXvfb(authority) {
+  return new Promise((resolve, reject) => {
+    const server = spawn(XVFB, ["-displayfd", "3", "-auth", authority, "-nolisten", "tcp", "-screen", "0", "1280x1024x24"],
+                         { stdio: ["ignore", "ignore", "pipe", "pipe"] });
+    let said = "";
+    let number = "";
+    server.stdio[2].on("data", (data) => (said += data));
+    const timer = setTimeout(() => {
+      server.kill("SIGKILL");
+      reject(new Error("Xvfb gave no display in " + LAUNCH_TIMEOUT_MS / 1000 + " s:\n" + said));
+    }, LAUNCH_TIMEOUT_MS);
+    server.stdio[3].on("data", (data) => {
+      number += data;
+      if (!number.endsWith("\n")) return;
+      clearTimeout(timer);
+      server.removeAllListeners("exit");
+      resolve({ server, number: number.trim() });
+    });
+    server.on("error", (error) => {
+      clearTimeout(timer);
+      reject(error);
+    });
+    server.on("exit", (status, signal) => {
+      clearTimeout(timer);
+      reject(new Error("Xvfb ended with " + (signal || status) + " before it gave a display:\n" + said));
+    });
+  });
+}
+
+// An Xauthority file of one MIT-MAGIC-COOKIE-1 for display number on any host (family
+// FamilyWild): each field a 16-bit big-endian length and its bytes.
+function xauthority(number, cookie) {
+  const field = (bytes) => {
+    const length = Buffer.alloc(2);
+    length.writeUInt16BE(bytes.length);
+    return [length, Buffer.from(bytes)];
+  };
+  return Buffer.concat([Buffer.from([0xff, 0xff]), ...field(""), ...field(number), ...field("MIT-MAGIC-COOKIE-1"),
+                        ...field(cookie)]);
+}
+
+// Stops a process the tests started: SIGTERM, then SIGKILL where it has not ended in 10 s;
+// resolves once it has ended.
+function stopProcess(child) {
+  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
+  return new Promise((resolve) => {
+    const timer = setTimeout(() => child.kill("SIGKILL"), 10000);
+    child.on("exit", () => {
+      clearTimeout(timer);
+      resolve();
+    });
+    child.kill("SIGTERM");
+  });
 }
 
 // Opens the page and waits until it has loaded the run; page errors and failed loads are kept.
@@ -254,6 +333,9 @@ export async function openView(browser, url, { width = 800, height = 560 } = {})
   page.on("response", (response) => {
     if (response.status() >= 400) problems.push("HTTP " + response.status() + ": " + response.url());
   });
+  // Every wait of the page's (a selector, a function, a navigation) bounded, as generously as a
+  // machine busy with the other tests needs.
+  page.setDefaultTimeout(90000);
   await page.setViewport({ width, height });
   await page.goto(url);
   await page.waitForFunction(() => document.body.dataset.state, { timeout: 90000 });
@@ -341,7 +423,9 @@ export async function decodePng(browser, bytes) {
 }
 
 // The browser's downloads, kept in a folder of their own: next() resolves with the next download
-// that completes, its name as the page gave it and its bytes.
+// that completes, its name as it was saved and its bytes, and rejects where a download failed or
+// none completes in time. Each is read and taken away when the browser says it has ended, so that
+// nothing touches the folder once the test has it.
 export async function downloads(t, browser) {
   const done = [];
   const waiting = [];
@@ -349,15 +433,16 @@ export async function downloads(t, browser) {
     if (waiting.length) waiting.shift()(result);
     else done.push(result);
   };
-  if (BROWSER === "firefox") watchFirefoxDownloads(t, firefoxDownloads.get(browser), deliver);
+  if (BROWSER === "firefox") watchFirefoxDownloads(t, browser, deliver);
   else await watchChromiumDownloads(t, browser, deliver);
+  const settle = (result) => (result.error ? Promise.reject(result.error) : Promise.resolve(result));
   return {
     next({ timeoutMs = 120000 } = {}) {
-      if (done.length) return Promise.resolve(done.shift());
+      if (done.length) return settle(done.shift());
       return new Promise((resolve, reject) => {
         const take = (result) => {
           clearTimeout(timer);
-          resolve(result);
+          settle(result).then(resolve, reject);
         };
         const timer = setTimeout(() => {
           waiting.splice(waiting.indexOf(take), 1);
@@ -369,6 +454,17 @@ export async function downloads(t, browser) {
   };
 }
 
+// The bytes of a completed download, taken out of the folder; or the error, for next() to give.
+function takeDownload(name, file) {
+  try {
+    const bytes = readFileSync(file);
+    rmSync(file);
+    return { name, bytes };
+  } catch (error) {
+    return { name, error: new Error("the download of " + name + " ended, but " + error.message) };
+  }
+}
+
 async function watchChromiumDownloads(t, browser, deliver) {
   const folder = temporaryFolder(t);
   const session = await browser.target().createCDPSession();
@@ -377,44 +473,30 @@ async function watchChromiumDownloads(t, browser, deliver) {
   session.on("Browser.downloadProgress", (event) => {
     if (event.state !== "completed" && event.state !== "canceled") return;
     const name = started.get(event.guid);
-    deliver(event.state === "completed"
-      ? { name, bytes: readFileSync(path.join(folder, event.guid)) }
-      : { name, canceled: true });
+    started.delete(event.guid);
+    deliver(event.state === "completed" ? takeDownload(name, path.join(folder, event.guid))
+                                        : { name, error: new Error("the download of " + name + " was canceled") });
   });
   // Each download is saved under its guid, so that two of one name never meet.
   await session.send("Browser.setDownloadBehavior", { behavior: "allowAndName", downloadPath: folder,
                                                       eventsEnabled: true });
+  // Detached first, so that no event comes in while the folder is removed.
+  t.after(() => session.detach().catch(() => {}));
 }
 
-// Firefox tells no one when a download completes. It writes a download into RANDOM.EXT.part beside
-// an empty NAME, and at the end renames it (through RANDOM.EXT, for a moment) over NAME. A file
-// counts as complete when no .part file is left, it is not empty (the page saves no empty file)
-// and its size stayed the same over a look; it is then taken away, so that the next download of
-// that name keeps it.
-function watchFirefoxDownloads(t, folder, deliver) {
-  const sizes = new Map(); // name -> its size at the look before
-  const sizeOf = (file) => {
-    try {
-      return statSync(file).size;
-    } catch {
-      return -1; // renamed since the folder was read
+// Firefox says through WebDriver BiDi when a download has ended (browsingContext.downloadEnd, which
+// puppeteer subscribes to with the rest of the module): once its file stands renamed into place
+// under the name it has on disk. Firefox adds " (1)" to a name already there, so each file is taken
+// away once read, for the next download of that name to bear it as the page gave it.
+function watchFirefoxDownloads(t, browser, deliver) {
+  const connection = browser.connection;
+  const ended = (event) => {
+    if (event.status !== "complete") {
+      deliver({ error: new Error("a download of " + event.url + " was canceled") });
+      return;
     }
+    deliver(takeDownload(path.basename(event.filepath), event.filepath));
   };
-  const timer = setInterval(() => {
-    const names = readdirSync(folder);
-    if (names.some((name) => name.endsWith(".part"))) return;
-    for (const name of names) {
-      const file = path.join(folder, name);
-      const size = sizeOf(file);
-      if (size <= 0 || sizes.get(name) !== size) {
-        sizes.set(name, size);
-        continue;
-      }
-      const bytes = readFileSync(file);
-      rmSync(file);
-      sizes.delete(name);
-      deliver({ name, bytes });
-    }
-  }, 50);
-  t.after(() => clearInterval(timer));
+  connection.on("browsingContext.downloadEnd", ended);
+  t.after(() => connection.off("browsingContext.downloadEnd", ended));
 }
