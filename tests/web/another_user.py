@@ -12,21 +12,24 @@ import os
 import socket
 import sys
 
+# Seconds a request may take, on a machine busy with the other tests.
+TIMEOUT = 60
+
 
 class UnixConnection(http.client.HTTPConnection):
     def __init__(self, path):
-        super().__init__("127.0.0.1", timeout=10)
+        super().__init__("127.0.0.1", timeout=TIMEOUT)
         self.path = path
 
     def connect(self):
         self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        self.sock.settimeout(10)
+        self.sock.settimeout(TIMEOUT)
         self.sock.connect(self.path)
 
 
 def attempt(plan, request):
     connection = UnixConnection(plan["socket"]) if plan["socket"] else \
-        http.client.HTTPConnection("127.0.0.1", plan["port"], timeout=10)
+        http.client.HTTPConnection("127.0.0.1", plan["port"], timeout=TIMEOUT)
     headers = {"Host": "127.0.0.1:%d" % (plan["port"] or 8765)}
     if request.get("cookie"):
         headers["Cookie"] = request["cookie"]

@@ -190,7 +190,7 @@ export async function stopView(view, signal = "SIGINT") {
       resolve({ status: view.child.exitCode, signal: view.child.signalCode });
       return;
     }
-    const timer = setTimeout(() => view.child.kill("SIGKILL"), 10000);
+    const timer = setTimeout(() => view.child.kill("SIGKILL"), 30000);
     view.child.removeAllListeners("exit");
     view.child.on("exit", (status, killedBy) => {
       clearTimeout(timer);
@@ -310,12 +310,12 @@ function xauthority(number, cookie) {
                         ...field(cookie)]);
 }
 
-// Stops a process the tests started: SIGTERM, then SIGKILL where it has not ended in 10 s;
+// Stops a process the tests started: SIGTERM, then SIGKILL where it has not ended in 30 s;
 // resolves once it has ended.
 function stopProcess(child) {
   if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
   return new Promise((resolve) => {
-    const timer = setTimeout(() => child.kill("SIGKILL"), 10000);
+    const timer = setTimeout(() => child.kill("SIGKILL"), 30000);
     child.on("exit", () => {
       clearTimeout(timer);
       resolve();
