@@ -245,9 +245,10 @@ async function launchFirefox(t, profile, { webgl }) {
 
 // An X display for one browser: Xvfb's screen of 1280 × 1024 at 24 bits, reached by no TCP port,
 // open only to the holder of a cookie of its own. Xvfb picks the number of a free display itself
-// (-displayfd) and tells it once it takes connections, so that Xvfbs started side by side, or
-// one that is still ending, never share a display, as xvfb-run -a's look at the lock files can
-// let them. Resolves with DISPLAY and XAUTHORITY for the browser; the cleanup stops the server.
+// (-displayfd) and tells it once it takes connections, trying the next number where any of its
+// sockets is taken: xvfb-run -a, which looks at the lock files alone, once left a Firefox among
+// tests side by side with a display it could not open. Resolves with DISPLAY and XAUTHORITY for
+// the browser; the cleanup stops the server.
 async function startXvfb(t, { tries = 5 } = {}) {
   const folder = temporaryFolder(t);
   const authority = path.join(folder, "Xauthority");
@@ -262,8 +263,8 @@ async function startXvfb(t, { tries = 5 } = {}) {
       writeFileSync(authority, xauthority(number, cookie), { mode: 0o600 });
       return { DISPLAY: ":" + number, XAUTHORITY: authority };
     } catch (error) {
-      // Where a display it chose was still locked by a server that was ending, Xvfb gives up;
-      // the next start chooses again.
+      // An Xvfb that ends before it takes connections (a display taken from under it) starts
+      // again, and chooses again.
       if (attempt === tries) throw error;
     }
   }
