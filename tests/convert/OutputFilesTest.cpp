@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AddressSpace.h"
 #include "TempDir.h"
 #include "frame/Frame.h"
 
@@ -50,14 +51,7 @@ std::size_t entries(const std::filesystem::path& folder)
 {
     const Frame large = frame_of(2000 * 1000);
     const Frame small = frame_of(100);
-    std::FILE* statm = std::fopen("/proc/self/statm", "r");
-    unsigned long pages = 0;
-    if (!statm || std::fscanf(statm, "%lu", &pages) != 1)
-        std::_Exit(2);
-    std::fclose(statm);
-    const rlim_t cap = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{40} << 20);
-    const rlimit limit{cap, cap};
-    if (::setrlimit(RLIMIT_AS, &limit) != 0)
+    if (!beadcast::test::limit_address_space(std::size_t{40} << 20))
         std::_Exit(3);
     OutputFiles outputs(folder + "/out");
     bool threw = false;

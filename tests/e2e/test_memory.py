@@ -10,7 +10,7 @@ import shutil
 import tempfile
 import unittest
 
-from beadcast_e2e import Case, expected_gro, make_scenes, read_scene, read_xtc, run, scene_name
+from beadcast_e2e import Case, make_scenes, run, scene_name
 
 MEGABYTE = 1 << 20
 # Room for the runs of small scenes (the program takes a few MB of address space), far too little
@@ -71,18 +71,8 @@ class LargeInputs(Case):
         return name
 
     def assertOnlyFrameSkipped(self, out, status, place, name, why):
-        self.assertIn("Frame: %d\n%s\nFrame %d skipped: %s\n" % (place, name, place, why), out)
-        self.assertEqual(out.count("skipped"), 1, out)
+        super().assertOnlyFrameSkipped(out, status, place, name, why)
         self.assertNotIn("Error", out)
-        self.assertTrue(out.endswith("Converted 2 of 3 frames\n"), out[-300:])
-        self.assertEqual(status, 1)
-        good = [frame for frame in (1, 2, 3) if frame != place]
-        frames = read_xtc(self.path("out.xtc"))
-        self.assertEqual(len(frames), 2)
-        for step, frame in enumerate(good):
-            self.assertFrameMatches(frames[step], step, float(frame), self.path(scene_name(1, frame)))
-        with open(self.path("out.gro")) as gro:
-            self.assertEqual(gro.read(), expected_gro(*read_scene(self.path(scene_name(1, good[0])))))
 
     def test_a_frame_larger_than_memory_is_skipped_wherever_it_stands(self):
         rows = [

@@ -1,5 +1,7 @@
 #include "inflate/Inflater.h"
 
+#include "AddressSpace.h"
+
 #include <gtest/gtest.h>
 #include <libdeflate.h>
 #include <zstd.h>
@@ -289,14 +291,7 @@ TEST(Inflater, ReadsTheFileToItsEnd)
 // now, then `small`; exits with 0 when the first said NoMemory and the second gave its text.
 [[noreturn]] void inflate_under_a_limit(const Bytes& large, const Bytes& small, const std::string& small_text)
 {
-    std::FILE* statm = std::fopen("/proc/self/statm", "r");
-    unsigned long pages = 0;
-    if (!statm || std::fscanf(statm, "%lu", &pages) != 1)
-        std::_Exit(2);
-    std::fclose(statm);
-    const rlim_t cap = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{40} << 20);
-    const rlimit limit{cap, cap};
-    if (::setrlimit(RLIMIT_AS, &limit) != 0)
+    if (!beadcast::test::limit_address_space(std::size_t{40} << 20))
         std::_Exit(3);
     Inflater inflater;
     const bool refused =

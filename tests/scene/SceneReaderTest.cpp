@@ -5,6 +5,7 @@
 #include "scene/ReadPovFile.h"
 #include "scene/SceneReader.h"
 
+#include "AddressSpace.h"
 #include "CoutCapture.h"
 #include "SceneText.h"
 #include "TempDir.h"
@@ -218,14 +219,7 @@ TEST(SceneReader, RecordsOfOtherLengthsThanTheFirstAreAllRead)
     if (reader.read(large, frame) != ReadOutcome::Read)
         std::_Exit(2);
     frame = Frame();
-    std::FILE* statm = std::fopen("/proc/self/statm", "r");
-    unsigned long pages = 0;
-    if (!statm || std::fscanf(statm, "%lu", &pages) != 1)
-        std::_Exit(3);
-    std::fclose(statm);
-    const rlim_t cap = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{16} << 20);
-    const rlimit limit{cap, cap};
-    if (::setrlimit(RLIMIT_AS, &limit) != 0)
+    if (!beadcast::test::limit_address_space(std::size_t{16} << 20))
         std::_Exit(4);
     for (int time = 0; time < 2; ++time)
         if (reader.read(small, frame) != ReadOutcome::Read || frame.beads() != 300)
